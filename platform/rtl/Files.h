@@ -1,0 +1,52 @@
+#pragma once
+// File and path functions of the run-time library. The path separator is "/".
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+constexpr char PathDelim = '/';
+
+bool FileExists(const std::string& fileName);  // an existing file that is not a directory
+bool DirectoryExists(const std::string& directory);
+bool DeleteFile(const std::string& fileName);  // true when the file was deleted
+bool RenameFile(const std::string& oldName, const std::string& newName);
+
+std::string ExtractFilePath(const std::string& fileName);  // up to and including the last "/"
+std::string ExtractFileName(const std::string& fileName);
+std::string ExtractFileExt(const std::string& fileName);  // from the last "." of the name on
+std::string IncludeTrailingPathDelimiter(const std::string& path);
+
+// The full path of the running executable.
+std::string ExecutablePath();
+
+// File attributes, as the class library numbers them.
+enum : int {
+  faReadOnly = 0x01,
+  faHidden = 0x02,
+  faSysFile = 0x04,
+  faVolumeID = 0x08,
+  faDirectory = 0x10,
+  faArchive = 0x20,
+  faAnyFile = 0x3F,
+};
+
+struct TSearchRec {
+  std::string Name;
+  int Attr = 0;
+  int64_t Size = 0;
+
+  struct Search;
+  std::shared_ptr<Search> search;
+};
+
+// Finds the entries of a directory whose names match the mask of path
+// ("dir/*.txt": "*" any run, "?" one character, ASCII case ignored).
+// Directories are found only when attr holds faDirectory. Result 0 when an
+// entry was found.
+int FindFirst(const std::string& path, int attr, TSearchRec& found);
+int FindNext(TSearchRec& found);
+void FindClose(TSearchRec& found);
+
+// Matches name against a mask of "*" and "?" without regard to ASCII case.
+bool MatchesMask(const std::string& name, const std::string& mask);

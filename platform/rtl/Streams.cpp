@@ -1,0 +1,171 @@
+#include "rtl/Streams.h"
+
+#include "rtl/Exceptions.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const char* const kReadError = "Stream read error";
+const char* const kWriteError = "Stream write error";
+
+std::string SystemErrorText() { return std::strerror(errno); }
+
+}  // namespace
+
+int64_t TStream::Size() {
+  const int64_t position = Seek(0, soCurrent);
+  const int64_t size = Seek(0, soEnd);
+  Seek(position, soBeginning);
+  return size;
+}
+
+void TStream::ReadBuffer(void* buffer, int64_t count) {
+  if (count != 0 && Read(buffer, count) != count) throw EReadError(kReadError);
+}
+
+void TStream::WriteBuffer(const void* buffer, int64_t count) {
+  if (count != 0 && Write(buffer, count) != count) throw EWriteError(kWriteError);
+}
+
+int64_t TStream::CopyFrom(TStream& source, int64_t count) {
+  if (count == 0) {
+    source.SetPosition(0);
+    count = source.Size();
+  }
+  const int64_t total = count;
+  std::vector<uint8_t> chunk(static_cast<size_t>(std::min<int64_t>(count, 1 << 20)));
+  while (count > 0) {
+    const int64_t n = std::min<int64_t>(count, static_cast<int64_t>(chunk.size()));
+    source.ReadBuffer(chunk.data(), n);
+    WriteBuffer(chunk.data(), n);
+    count -= n;
+  }
+  return total;
+}
+
+// --- TMemoryStream ---
+
+int64_t TMemoryStream::Read(void* buffer, int64_t count) {
+  if (count <= 0 || position_ >= Size()) return 0;
+  const int64_t n = std::min(count, Size() - position_);
+  std::memcpy(buffer, data_.data() + position_, static_cast<size_t>(n));
+  position_ += n;
+  return n;
+}
+
+int64_t TMemoryStream::Write(const void* buffer, int64_t count) {
+  if (count <= 0) return 0;
+  const int64_t end = position_ + count;
+  if (end > Size()) data_.resize(static_cast<size_t>(end));
+  std::memcpy(data_.data() + position_, buffer, static_cast<size_t>(count));
+  position_ = end;
+  return count;
+}
+
+int64_t TMemoryStream::Seek(int64_t offset, TSeekOrigin origin) {
+  const int64_t base = origin == soBeginning ? 0 : origin == soCurrent ? position_ : Size();
+  position_ = std::max<int64_t>(0, base + offset);
+  return position_;
+}
+
+void TMemoryStream::SetSize(int64_t size) {
+  data_.resize(static_cast<size_t>(std::max<int64_t>(0, size)));
+  position_ = std::min(position_, Size());
+}
+
+void TMemoryStream::Clear() {
+  data_.clear();
+  data_.shrink_to_fit();
+  position_ = 0;
+}
+
+void TMemoryStream::LoadFromStream(TStream& source) {
+  source.SetPosition(0);
+  const int64_t size = source.Size();
+  SetSize(size);
+  position_ = 0;
+  source.ReadBuffer(data_.data(), size);
+}
+
+void TMemoryStream::SaveToStream(TStream& destination) {
+  destination.WriteBuffer(data_.data(), Size());
+}
+
+void TMemoryStream::LoadFromFile(const std::string& fileName) {
+  TFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
+  LoadFromStream(file);
+}
+
+void TMemoryStream::SaveToFile(const std::string& fileName) {
+  TFileStream file(fileName, fmCreate);
+  SaveToStream(file);
+}
+
+// --- TFileStream ---
+
+TFileStream::TFileStream(const std::string& fileName, uint16_t mode) : fileName_(fileName) {
+  if (mode == fmCreate) {
+    fd_ = ::open(fileName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd_ < 0)
+      throw EFCreateError("Cannot create file \"" + fileName + "\". " + SystemErrorText());
+    return;
+  }
+  const int access = (mode & 3) == fmOpenWrite ? O_WRONLY : (mode & 3) == fmOpenReadWrite ? O_RDWR : O_RDONLY;
+  fd_ = ::open(fileName.c_str(), access | O_CLOEXEC);
+  struct stat info {};
+  if (fd_ >= 0 && (::fstat(fd_, &info) != 0 || S_ISDIR(info.st_mode))) {
+    ::close(fd_);
+    fd_ = -1;
+    errno = EISDIR;
+  }
+  if (fd_ < 0) throw EFOpenError("Cannot open file \"" + fileName + "\". " + SystemErrorText());
+}
+
+TFileStream::~TFileStream() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+int64_t TFileStream::Read(void* buffer, int64_t count) {
+  int64_t done = 0;
+  auto* bytes = static_cast<uint8_t*>(buffer);
+  while (done < count) {
+    const ssize_t n = ::read(fd_, bytes + done, static_cast<size_t>(count - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += n;
+  }
+  return done;
+}
+
+int64_t TFileStream::Write(const void* buffer, int64_t count) {
+  int64_t done = 0;
+  const auto* bytes = static_cast<const uint8_t*>(buffer);
+  while (done < count) {
+    const ssize_t n = ::write(fd_, bytes + done, static_cast<size_t>(count - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += n;
+  }
+  return done;
+}
+
+int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
+  const int whence = origin == soBeginning ? SEEK_SET : origin == soCurrent ? SEEK_CUR : SEEK_END;
+  const off_t result = ::lseek(fd_, offset, whence);
+  return result < 0 ? ::lseek(fd_, 0, SEEK_CUR) : result;
+}
+
+void TFileStream::SetSize(int64_t size) {
+  if (::ftruncate(fd_, size) != 0) throw EWriteError(kWriteError);
+  if (Position() > size) SetPosition(size);
+}
+
+void TFileStream::FlushToDisk() {
+  if (::fsync(fd_) != 0) throw EWriteError(kWriteError);
+}

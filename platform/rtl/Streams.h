@@ -1,0 +1,85 @@
+#pragma once
+// Byte streams: the abstract stream, a stream in memory and a stream over a file.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum TSeekOrigin { soBeginning, soCurrent, soEnd };
+
+class TStream {
+public:
+  virtual ~TStream() = default;
+
+  // Reads up to count bytes; fewer at the end of the stream.
+  virtual int64_t Read(void* buffer, int64_t count) = 0;
+  virtual int64_t Write(const void* buffer, int64_t count) = 0;
+  virtual int64_t Seek(int64_t offset, TSeekOrigin origin) = 0;
+
+  int64_t Position() { return Seek(0, soCurrent); }
+  void SetPosition(int64_t position) { Seek(position, soBeginning); }
+  virtual int64_t Size();
+  virtual void SetSize(int64_t size) = 0;
+
+  // Exactly count bytes, or EReadError / EWriteError.
+  void ReadBuffer(void* buffer, int64_t count);
+  void WriteBuffer(const void* buffer, int64_t count);
+
+  // Copies count bytes from the source's position; count 0 copies the whole
+  // source from its start. Raises EReadError when the source holds fewer.
+  int64_t CopyFrom(TStream& source, int64_t count);
+};
+
+class TMemoryStream : public TStream {
+public:
+  int64_t Read(void* buffer, int64_t count) override;
+  int64_t Write(const void* buffer, int64_t count) override;
+  int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+  int64_t Size() override { return static_cast<int64_t>(data_.size()); }
+  void SetSize(int64_t size) override;
+
+  uint8_t* Memory() { return data_.data(); }
+  const uint8_t* Memory() const { return data_.data(); }
+  void Clear();
+
+  void LoadFromStream(TStream& source);  // the whole source, position 0 after
+  void SaveToStream(TStream& destination);
+  void LoadFromFile(const std::string& fileName);
+  void SaveToFile(const std::string& fileName);
+
+private:
+  std::vector<uint8_t> data_;
+  int64_t position_ = 0;
+};
+
+// File open modes, as the class library numbers them.
+enum : uint16_t {
+  fmOpenRead = 0x0000,
+  fmOpenWrite = 0x0001,
+  fmOpenReadWrite = 0x0002,
+  fmShareDenyWrite = 0x0020,
+  fmCreate = 0xFF00,
+};
+
+class TFileStream : public TStream {
+public:
+  // fmCreate creates or truncates the file and never follows a symbolic
+  // link at its name. Raises EFOpenError or EFCreateError.
+  TFileStream(const std::string& fileName, uint16_t mode);
+  ~TFileStream() override;
+  TFileStream(const TFileStream&) = delete;
+  TFileStream& operator=(const TFileStream&) = delete;
+
+  int64_t Read(void* buffer, int64_t count) override;
+  int64_t Write(const void* buffer, int64_t count) override;
+  int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+  void SetSize(int64_t size) override;
+
+  // Forces what was written onto the disk; raises EWriteError on failure.
+  void FlushToDisk();
+  const std::string& FileName() const { return fileName_; }
+
+private:
+  std::string fileName_;
+  int fd_ = -1;
+};

@@ -1,0 +1,70 @@
+#include "rtl/Files.h"
+#include "support/TempDir.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace {
+
+std::vector<std::string> Find(const std::string& path, int attr) {
+  std::vector<std::string> names;
+  TSearchRec found;
+  for (int result = FindFirst(path, attr, found); result == 0; result = FindNext(found))
+    names.push_back(found.Name);
+  FindClose(found);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(Files, PathPieces) {
+  EXPECT_EQ(ExtractFilePath("/a/b/c.ar"), "/a/b/");
+  EXPECT_EQ(ExtractFilePath("c.ar"), "");
+  EXPECT_EQ(ExtractFileName("/a/b/c.ar"), "c.ar");
+  EXPECT_EQ(ExtractFileExt("/a.b/c"), "");
+  EXPECT_EQ(ExtractFileExt("/a/c.tar.gz"), ".gz");
+  EXPECT_EQ(IncludeTrailingPathDelimiter("/a"), "/a/");
+  EXPECT_EQ(IncludeTrailingPathDelimiter("/a/"), "/a/");
+}
+
+TEST(Files, ExistsDeleteRename) {
+  TempDir dir;
+  EXPECT_TRUE(DirectoryExists(dir.Path()));
+  EXPECT_FALSE(FileExists(dir.Path()));
+  EXPECT_FALSE(DirectoryExists(""));
+  WriteWholeFile(dir.File("a"), "1");
+  EXPECT_TRUE(FileExists(dir.File("a")));
+  EXPECT_TRUE(RenameFile(dir.File("a"), dir.File("b")));
+  EXPECT_FALSE(FileExists(dir.File("a")));
+  EXPECT_TRUE(DeleteFile(dir.File("b")));
+  EXPECT_FALSE(DeleteFile(dir.File("b")));
+}
+
+TEST(Files, FindByMaskAndAttributes) {
+  TempDir dir;
+  WriteWholeFile(dir.File("hood.txt"), "1");
+  WriteWholeFile(dir.File("FAR.TXT"), "1");
+  WriteWholeFile(dir.File("notes.txt.bak"), "1");
+  std::filesystem::create_directory(dir.File("folder.txt"));
+  EXPECT_EQ(Find(dir.File("*.txt"), faAnyFile & ~faDirectory),
+            (std::vector<std::string>{"FAR.TXT", "hood.txt"}));
+  EXPECT_EQ(Find(dir.File("*.txt"), faAnyFile),
+            (std::vector<std::string>{"FAR.TXT", "folder.txt", "hood.txt"}));
+  EXPECT_EQ(Find(dir.File("h??d.*"), 0), std::vector<std::string>{"hood.txt"});
+  EXPECT_TRUE(Find(dir.File("missing/*.txt"), faAnyFile).empty());
+}
+
+TEST(Files, MaskMatching) {
+  EXPECT_TRUE(MatchesMask("abc", "*"));
+  EXPECT_TRUE(MatchesMask("", "*"));
+  EXPECT_TRUE(MatchesMask("a.b.c", "*.c"));
+  EXPECT_FALSE(MatchesMask("a.cx", "*.c"));
+  EXPECT_TRUE(MatchesMask("ABC", "a?c"));
+  EXPECT_FALSE(MatchesMask("ac", "a?c"));
+}
+
+TEST(Files, ExecutablePathIsThisTest) {
+  EXPECT_EQ(ExtractFileName(ExecutablePath()), "test_Files");
+}
+
+}  // namespace

@@ -1,0 +1,79 @@
+#include "rtl/Exceptions.h"
+#include "rtl/Streams.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace {
+
+TEST(MemoryStream, ReadWriteSeekAndShortReads) {
+  TMemoryStream stream;
+  stream.WriteBuffer("hello", 5);
+  EXPECT_EQ(stream.Position(), 5);
+  EXPECT_EQ(stream.Size(), 5);
+  stream.Seek(-2, soEnd);
+  char buffer[8] = {};
+  EXPECT_EQ(stream.Read(buffer, 8), 2);
+  EXPECT_EQ(std::string(buffer, 2), "lo");
+  EXPECT_EQ(stream.Read(buffer, 8), 0);
+  stream.SetPosition(1);
+  EXPECT_THROW(stream.ReadBuffer(buffer, 5), EReadError);
+  stream.SetPosition(7);
+  stream.WriteBuffer("!", 1);
+  EXPECT_EQ(stream.Size(), 8);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(stream.Memory()), 8), std::string("hello\0\0!", 8));
+}
+
+TEST(MemoryStream, CopyFromRaisesWhenTheSourceIsShort) {
+  TMemoryStream source;
+  source.WriteBuffer("abcdef", 6);
+  source.SetPosition(2);
+  TMemoryStream destination;
+  EXPECT_EQ(destination.CopyFrom(source, 3), 3);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(destination.Memory()), 3), "cde");
+  EXPECT_THROW(destination.CopyFrom(source, 2), EReadError);
+  EXPECT_EQ(destination.CopyFrom(source, 0), 6);  // 0: the whole source
+  EXPECT_EQ(destination.Size(), 9);
+}
+
+TEST(FileStream, CreateWriteReopenRead) {
+  TempDir dir;
+  const std::string name = dir.File("data.bin");
+  {
+    TFileStream out(name, fmCreate);
+    out.WriteBuffer("0123456789", 10);
+    out.FlushToDisk();
+  }
+  TFileStream in(name, fmOpenRead | fmShareDenyWrite);
+  EXPECT_EQ(in.Size(), 10);
+  in.Seek(4, soBeginning);
+  char buffer[16];
+  EXPECT_EQ(in.Read(buffer, 16), 6);
+  TMemoryStream memory;
+  memory.LoadFromFile(name);
+  EXPECT_EQ(memory.Size(), 10);
+  EXPECT_EQ(memory.Position(), 0);
+}
+
+TEST(FileStream, OpenAndCreateErrorsNameTheFile) {
+  TempDir dir;
+  try {
+    TFileStream missing(dir.File("missing.ar"), fmOpenRead);
+    FAIL();
+  } catch (const EFOpenError& error) {
+    EXPECT_NE(error.Message().find("Cannot open file \"" + dir.File("missing.ar") + "\""), std::string::npos);
+  }
+  EXPECT_THROW(TFileStream(dir.Path(), fmOpenRead), EFOpenError);  // a directory
+  EXPECT_THROW(TFileStream(dir.File("no/such/dir.tmp"), fmCreate), EFCreateError);
+}
+
+TEST(FileStream, CreateDoesNotFollowASymbolicLink) {
+  TempDir dir;
+  WriteWholeFile(dir.File("victim"), "keep");
+  ASSERT_EQ(::symlink(dir.File("victim").c_str(), dir.File("link.tmp").c_str()), 0);
+  EXPECT_THROW(TFileStream(dir.File("link.tmp"), fmCreate), EFCreateError);
+  EXPECT_EQ(ReadWholeFile(dir.File("victim")), "keep");
+}
+
+}  // namespace
