@@ -33,7 +33,9 @@ TEST(CameraSettings, FolderWithOrWithoutSeparatorFindsTheTextFiles) {
     const auto settings = LoadCameraSettings(path);
     EXPECT_EQ(SortedNames(settings), expected) << path;
     for (const auto& setting : settings) {
-      if (setting->name == "Low hood") EXPECT_EQ(setting->lines->Text(), "fov 70\r\n");
+      if (setting->name == "Low hood") {
+        EXPECT_EQ(setting->lines->Text(), "fov 70\r\n");
+      }
     }
   }
 }
