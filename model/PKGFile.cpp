@@ -167,7 +167,8 @@ bool CPKGFileData_Xref::Read(TStream& stream) {
 
 // --- records ---
 
-std::unique_ptr<CPKGFileData> CreatePKGFileData(const std::string& name) {
+std::unique_ptr<CPKGFileData> CreatePKGFileData(const std::string& recordName) {
+  const std::string name = recordName.c_str();  // up to the first zero byte
   if (name == "offset") return std::make_unique<CPKGFileData_Offset>();
   if (name == "xrefs") return std::make_unique<CPKGFileData_Xref>();
   if (name == "shaders") return std::make_unique<CPKGFileData_Shaders>();
