@@ -1,0 +1,64 @@
+#pragma once
+// A car "coupe" in an AR archive on disk, opened and extracted the way a car
+// selection does it, for tests of the operations that write the car back:
+//
+//   SelectedCar car({{"tune/vehicle/coupe.vehcarsim", "Mass 1200\r\n"}});
+//   car.details.SaveMechanicalTuning(car.archive);
+//   ReadArchiveEntries(car.Path());  // the archive as saved
+//
+// The archive holds the car's description file and geometry besides the
+// entries given. Header only: the tests link the car library, the fixture
+// library does not.
+
+#include "archive/ARArchive.h"
+#include "car/CarDetails.h"
+#include "car/CarInfo.h"
+#include "support/ArchiveFixture.h"
+#include "support/Pkg3Fixture.h"
+#include "support/TempDir.h"
+#include "vcl/Application.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+inline std::vector<FixtureEntry> CoupeEntries(const std::vector<FixtureEntry>& extra) {
+  std::vector<FixtureEntry> entries = {
+      {"tune/coupe.info", "description=Coupe\r\nColors=red\r\n"},
+      {"geometry/coupe.pkg", Pkg3Builder().Shaders({{"coupe_red"}}).Mesh("BODY_H", {Pkg3Triangles(1, 0, 0)}).Bytes()},
+  };
+  entries.insert(entries.end(), extra.begin(), extra.end());
+  return entries;
+}
+
+// The tune-file templates of the tuning table, in name order.
+inline std::shared_ptr<TStringList> TuneFileTemplates() {
+  auto templates = std::make_shared<TStringList>();
+  templates->Add("tune/XXX_dash.asNode");
+  templates->Add("tune/vehicle/XXX.vehcarsim");
+  return templates;
+}
+
+class SelectedCar {
+public:
+  explicit SelectedCar(const std::vector<FixtureEntry>& entries) {
+    Application->Initialize();
+    WriteArchive(Path(), CoupeEntries(entries));
+    opened = archive.Open(Path());
+    extracted = opened && details.ExtractCar(archive, CarInfo::Load(archive, "tune/coupe.info"), TuneFileTemplates());
+  }
+
+  std::string Path() const { return dir.File("cars.ar"); }
+  std::string Bytes() const { return ReadWholeFile(Path()); }
+  // The temporary file of a rewrite; it is gone after every finished one.
+  bool TemporaryFileLeft() const { return std::filesystem::exists(Path() + ".temp.tmp"); }
+  // Makes the next rewrite fail: its temporary file cannot be created.
+  void BlockRewrite() const { std::filesystem::create_directory(Path() + ".temp.tmp"); }
+
+  TempDir dir;
+  ARArchive archive;
+  CarDetails details;
+  bool opened = false;
+  bool extracted = false;
+};
