@@ -1,6 +1,7 @@
 #include "app/GVSystem.h"
 
 #include "app/ProcessForm.h"
+#include "archive/ZipViewer.h"
 #include "rtl/Files.h"
 #include "rtl/Text.h"
 #include "vcl/Application.h"
@@ -11,8 +12,6 @@
 
 namespace {
 
-enum TextureFormat { kTGA = 1, kJPEG = 2, kTEX = 3 };
-
 struct TextureCandidate {
   const char* prefix;
   const char* suffix;
@@ -21,12 +20,12 @@ struct TextureCandidate {
 
 // Where a texture may lie, in the order it is looked for.
 constexpr std::array<TextureCandidate, 6> kTextureCandidates = {{
-    {"texture/", ".tex", kTEX},
-    {"texture/", "-0001.tex", kTEX},
-    {"texture/", ".tga", kTGA},
-    {"texture/", "-0001.tga", kTGA},
-    {"jpg/", ".jpg", kJPEG},
-    {"jpg/", "-0001.jpg", kJPEG},
+    {"texture/", ".tex", kTextureTEX},
+    {"texture/", "-0001.tex", kTextureTEX},
+    {"texture/", ".tga", kTextureTGA},
+    {"texture/", "-0001.tga", kTextureTGA},
+    {"jpg/", ".jpg", kTextureJPEG},
+    {"jpg/", "-0001.jpg", kTextureJPEG},
 }};
 
 bool Contains(const std::string& text, const std::string& part) {

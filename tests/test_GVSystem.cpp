@@ -5,6 +5,7 @@
 #include "support/DialogRecorder.h"
 #include "support/ProgressRecorder.h"
 #include "support/TempDir.h"
+#include "view/OpenGL.h"
 #include "vcl/Application.h"
 
 #include <QTimer>
@@ -13,7 +14,7 @@
 
 namespace {
 
-using Entries = std::vector<ArchiveEntry>;
+using Entries = std::vector<FixtureEntry>;
 
 class Core : public ::testing::Test {
 protected:
@@ -341,6 +342,50 @@ TEST_F(Core, PaintjobWithoutSuffixIsNotRemoved) {
   EXPECT_FALSE(core.RemoveLastPaintjob());
 }
 
+// --- paintjob textures ---
+
+// A material named after its texture, with a texture name per paintjob.
+void AddMaterial(C3DModel& model, const std::string& texture, const std::vector<std::string>& paintjobs) {
+  auto* material = new CMaterial;
+  material->name = material->textureName = texture;
+  for (const std::string& name : paintjobs) material->variantTextures.Add(new std::string(name));
+  model.materials.Add(material);
+}
+
+TEST_F(Core, PaintjobSwitchesTheMaterialsThatHaveIt) {
+  Open({{"tune/a.info", InfoFile("A")}});
+  C3DModel& model = core.carDetails.model;
+  AddMaterial(model, "Body_Red", {"Body_Red", "Body_Blue"});
+  AddMaterial(model, "Glass", {});
+  AddMaterial(model, "Rim_Red", {"Rim_Red", "Rim_Blue", "Rim_Gold"});
+  COpenGL renderer;  // nothing is found, so nothing is uploaded
+
+  struct Case {
+    unsigned paintjob;
+    std::string names;
+  };
+  const Case cases[] = {
+      {2, "body_red\r\nglass\r\nrim_gold\r\n"},
+      {1, "body_blue\r\nglass\r\nrim_blue\r\n"},
+      {0, "body_red\r\nglass\r\nrim_red\r\n"},
+  };
+  for (const Case& c : cases) {
+    const ProgressRecorder progress;
+    EXPECT_TRUE(core.ExtractTextures(c.paintjob, &renderer));
+    EXPECT_EQ(core.loadedPaintjob, static_cast<int>(c.paintjob));
+    EXPECT_EQ(model.GetTextureNames()->Text(), c.names) << c.paintjob;
+    EXPECT_EQ(progress.Progress(), (std::vector<int>{1, 2, 3, 4})) << c.paintjob;
+    EXPECT_EQ(progress.Steps().back().maxValue, 5) << c.paintjob;
+  }
+
+  // The loaded paintjob again: no window, no change.
+  model.materials.Item(0)->textureName = "Changed";
+  const ProgressRecorder progress;
+  EXPECT_TRUE(core.ExtractTextures(0, &renderer));
+  EXPECT_EQ(model.materials.Item(0)->textureName, "Changed");
+  EXPECT_TRUE(progress.Steps().empty());
+}
+
 // --- texture entries ---
 
 TEST_F(Core, TextureEntriesOfTheWantedNames) {
@@ -364,7 +409,9 @@ TEST_F(Core, TextureEntriesOfTheWantedNames) {
   EXPECT_EQ(names->Text(), "body\r\nseat_night\r\nglass_fa\r\n");
   EXPECT_EQ(image->Position(), 0);
   std::vector<std::string> extracted;
-  for (const auto& [name, data] : ReadArchiveEntries(*image)) extracted.push_back(name);
+  WriteWholeFile(dir.File("image.zip"),
+                 std::string(reinterpret_cast<const char*>(image->Memory()), static_cast<size_t>(image->Size())));
+  for (const auto& [name, data] : ReadArchiveEntries(dir.File("image.zip"))) extracted.push_back(name);
   const std::vector<std::string> expected = {"geometry/body.tex", "jpg/body.jpg", "texture/body-0001.tex",
                                              "texture/body.tex"};
   EXPECT_EQ(extracted, expected);

@@ -1,0 +1,114 @@
+#include "app/GVSystem.h"
+#include "support/ArchiveFixture.h"
+#include "support/DialogRecorder.h"
+#include "support/ImageMagick.h"
+#include "support/TempDir.h"
+#include "support/TexFixture.h"
+#include "support/TgaFixture.h"
+#include "vcl/Application.h"
+#include "view/OpenGL.h"
+#include "view/TOpenGLQXPanel.h"
+
+#include <QWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Square textures of one size per format, so that the size tells which
+// candidate was uploaded.
+constexpr int kTexSize = 2;
+constexpr int kTgaSize = 4;
+constexpr int kJpegSize = 8;
+
+std::string Tex() { return TexFilled(kTexSize, kTexSize, kTexRGBA, {200, 10, 10, 255}); }
+
+std::string Tga() {
+  TgaHeader header;
+  header.width = header.height = kTgaSize;
+  std::string bytes = TgaHeaderBytes(header);
+  for (int i = 0; i < kTgaSize * kTgaSize; ++i) bytes += TgaPixel(10, 200, 10, 255, 24);
+  return bytes;
+}
+
+std::string Jpeg(const TempDir& dir) {
+  const std::string file = dir.File("texture.jpg");
+  EXPECT_TRUE(WriteImage(file, kJpegSize, kJpegSize, PatternRGBA(kJpegSize, kJpegSize), false, {}));
+  return ReadWholeFile(file);
+}
+
+class CoreTextures : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Application->Initialize();
+    host.resize(64, 64);
+    panel.SetBounds(0, 0, 64, 64);
+    host.show();
+    panel.Handle();
+    ASSERT_NE(panel.hRC, nullptr) << panel.errorText;
+    renderer.InitGL(&panel);
+    renderer.tempFile = dir.File("tempOGL.tmp");
+  }
+
+  // The width of the image in slot of bank 0; 0 when none was uploaded.
+  int SlotSize(int slot) {
+    glBindTexture(GL_TEXTURE_2D, renderer.textureBank[0][slot]);
+    GLint width = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+    return width;
+  }
+
+  TempDir dir;
+  DialogRecorder dialogs;
+  QWidget host;
+  TOpenGLQXPanel panel{&host};
+  COpenGL renderer;
+  GVSystem core;
+};
+
+TEST_F(CoreTextures, FirstCandidateFoundIsUploadedIntoBankZero) {
+  struct Case {
+    const char* texture;  // the material's texture name
+    std::vector<FixtureEntry> entries;
+    int size;  // of the uploaded image; 0 none
+  };
+  const std::string jpeg = Jpeg(dir);
+  const Case cases[] = {
+      {"Body", {{"texture/body.tex", Tex()}, {"jpg/body.jpg", jpeg}}, kTexSize},
+      {"paint", {{"texture/paint-0001.tga", Tga()}, {"jpg/paint.jpg", jpeg}}, kTgaSize},
+      {"cloth", {{"texture/cloth.tga", Tga()}, {"texture/cloth-0001.tex", Tex()}}, kTexSize},
+      {"glass", {{"jpg/glass-0001.jpg", jpeg}, {"texture/glass-0002.tex", Tex()}}, kJpegSize},
+      {"seat_night", {{"texture/seat_night.tex", Tex()}}, 0},
+      {"rim_fa", {{"texture/rim_fa.tga", Tga()}}, 0},
+      {"hub-00", {{"jpg/hub-00.jpg", jpeg}}, 0},
+      {"dash", {{"texture/dash_dmg.tex", Tex()}, {"geometry/dash.tex", Tex()}}, 0},
+  };
+  std::vector<FixtureEntry> entries;
+  for (const Case& c : cases) {
+    entries.insert(entries.end(), c.entries.begin(), c.entries.end());
+    auto* material = new CMaterial;
+    material->textureName = c.texture;
+    core.carDetails.model.materials.Add(material);
+  }
+  WriteArchive(dir.File("cars.ar"), entries);
+  ASSERT_TRUE(core.AnalyzeARFile(dir.File("cars.ar")));
+
+  EXPECT_TRUE(core.ExtractTextures(0, &renderer));
+  for (size_t j = 0; j < std::size(cases); ++j) EXPECT_EQ(SlotSize(static_cast<int>(j)), cases[j].size) << cases[j].texture;
+  EXPECT_TRUE(dialogs.Boxes().empty());
+}
+
+TEST_F(CoreTextures, SlotWithoutTextureKeepsItsImage) {
+  WriteArchive(dir.File("cars.ar"), {{"texture/body_red.tex", Tex()}});
+  ASSERT_TRUE(core.AnalyzeARFile(dir.File("cars.ar")));
+  auto* material = new CMaterial;
+  for (const char* paintjob : {"body_red", "body_gone"}) material->variantTextures.Add(new std::string(paintjob));
+  core.carDetails.model.materials.Add(material);
+
+  EXPECT_TRUE(core.ExtractTextures(0, &renderer));
+  EXPECT_EQ(SlotSize(0), kTexSize);
+  EXPECT_TRUE(core.ExtractTextures(1, &renderer));
+  EXPECT_EQ(material->textureName, "body_gone");
+  EXPECT_EQ(SlotSize(0), kTexSize);
+}
+
+}  // namespace
