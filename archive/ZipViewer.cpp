@@ -19,6 +19,9 @@ constexpr int kLocalHeaderSize = 30;
 constexpr int kCentralEntrySize = 46;
 constexpr int kEndSize = 22;
 constexpr int kMaxCommentLength = 0xFFFF;
+// Flags written: the low byte without bit 3, since CRC and sizes stand in the
+// local header and no data descriptor follows the data.
+constexpr uint16_t kWrittenFlags = 0x00F7;
 
 // Little-endian fields of a record read into a buffer.
 class FieldReader {
@@ -352,7 +355,7 @@ void TMyZIP::WriteFileHeader(TStream& stream, const TZipFileHeader& header) {
   FieldWriter fields;
   fields.Bytes(kLocalSignature, 4);
   fields.U16(header.Version);
-  fields.U16(header.Flags & 0x00FF);
+  fields.U16(header.Flags & kWrittenFlags);
   fields.U16(header.Method);
   fields.U32(header.DateTime);
   fields.U32(header.CRC32);
@@ -370,7 +373,7 @@ void TMyZIP::WriteDirectory(TStream& stream, const TZipDirectory& entry) {
   fields.Bytes(entry.Signature, 4);
   fields.Bytes(entry.VersionMadeBy, 2);
   fields.Bytes(entry.VersionNeeded, 2);
-  fields.U16(entry.Flags & 0x00FF);
+  fields.U16(entry.Flags & kWrittenFlags);
   fields.U16(entry.Method);
   fields.U32(entry.DateTime);
   fields.U32(entry.CRC32);
