@@ -17,8 +17,8 @@ int main(int argc, char** argv) {
       .WriteTo(dir + "car.pkg");
   Pkg3Builder()
       .Shaders({{"Paint"}}, Pkg3Colors::Float)
-      .Geometry("FORMAT12_H", {Pkg3Triangles(2, 0, 0)}, kPkg3Position | kPkg3Normal)
-      .Geometry("FORMAT0_H", {Pkg3Triangles(1, 0, 0)}, 0)
+      .Mesh("FORMAT12_H", {Pkg3Triangles(2, 0, 0)}, kPkg3Position | kPkg3Normal)
+      .Mesh("FORMAT0_H", {Pkg3Triangles(1, 0, 0)}, 0)
       .WriteTo(dir + "formats.pkg");
   Pkg3Builder().Magic("PKG2").WriteTo(dir + "magic.pkg");
   return 0;
