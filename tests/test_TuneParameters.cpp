@@ -100,7 +100,7 @@ TEST_F(TuneParameters, WritesTheLineAndSavesTheFile) {
       SelectedCar car({{kSimFile, c.simFile}});
       car.details.SetParameterValue(kTable[c.row], c.value);
       EXPECT_TRUE(car.details.SaveMechanicalTuning(car.archive)) << c.simFile << separator;
-      EXPECT_EQ(ArchiveEntryText(car.Path(), kSimFile), c.saved) << c.simFile << separator;
+      EXPECT_EQ(ReadArchiveEntries(car.Path()).at(kSimFile), c.saved) << c.simFile << separator;
       EXPECT_TRUE(UnzipTestPasses(car.Path()));
     }
   }
@@ -144,9 +144,9 @@ TEST_F(TuneParameters, SaveRewritesEveryLoadedFileInOneMerge) {
 
   ASSERT_TRUE(car.details.SaveMechanicalTuning(car.archive));
 
-  EXPECT_EQ(ArchiveEntryText(car.Path(), kSimFile), "Mass 1200\r\nMaxRPM 7500\r\n");
-  EXPECT_EQ(ArchiveEntryText(car.Path(), kDashFile), "WheelFact 2.5\r\n");
-  EXPECT_EQ(CompressedEntry(car.Path(), "texture/coupe_body.tga"), CompressedEntry(before, "texture/coupe_body.tga"));
+  EXPECT_EQ(ReadArchiveEntries(car.Path()).at(kSimFile), "Mass 1200\r\nMaxRPM 7500\r\n");
+  EXPECT_EQ(ReadArchiveEntries(car.Path()).at(kDashFile), "WheelFact 2.5\r\n");
+  EXPECT_EQ(ChangedEntries(before, ReadCompressedEntries(car.Path())), (std::vector<std::string>{kDashFile, kSimFile}));
   EXPECT_TRUE(UnzipTestPasses(car.Path()));
   EXPECT_FALSE(car.TemporaryFileLeft());
   const std::vector<ProgressStep> steps = {{kCaption, 3, 1}, {kCaption, 3, 2}};
@@ -176,20 +176,22 @@ TEST_F(TuneParameters, FileMissingAtSelectionIsNotCreated) {
   car.details.SetParameterValue(kTable[Mass], 900);
 
   ASSERT_TRUE(car.details.SaveMechanicalTuning(car.archive));
-  EXPECT_EQ(ArchiveEntryText(car.Path(), kDashFile), "\tWheelFact\t3\r\n");
-  EXPECT_EQ(EntryNames(car.Path()), (std::vector<std::string>{"geometry/coupe.pkg", kDashFile, "tune/coupe.info"}));
+  EXPECT_EQ(ReadArchiveEntries(car.Path()).at(kDashFile), "\tWheelFact\t3\r\n");
+  EXPECT_EQ(ReadEntryNames(car.Path()), (std::vector<std::string>{"geometry/coupe.pkg", "tune/coupe.info", kDashFile}));
 }
 
-TEST_F(TuneParameters, FailedMergeLeavesTheArchiveAndKeepsTheEdits) {
-  SelectedCar car({{kSimFile, "Mass 1200\r\n"}});
-  car.details.SetParameterValue(kTable[Mass], 900);
-  const std::string before = car.Bytes();
-  car.BlockRewrite();
+TEST_F(TuneParameters, FailedSaveLeavesTheArchiveAndKeepsTheEdits) {
+  for (const auto makeSaveFail : {&SelectedCar::BlockRewrite, &SelectedCar::GiveUnpackableName}) {
+    SelectedCar car({{kSimFile, "Mass 1200\r\n"}, {kDashFile, "WheelFact 2.5\r\n"}});
+    car.details.SetParameterValue(kTable[Mass], 900);
+    const std::string before = car.Bytes();
+    (car.*makeSaveFail)();
 
-  EXPECT_TRUE(SaveFails([&] { return car.details.SaveMechanicalTuning(car.archive); }));
-  EXPECT_EQ(car.Bytes(), before);
-  EXPECT_EQ(GaugeWindowsLeft(), 0);
-  EXPECT_EQ(car.details.GetParameterValue(kTable[Mass]), 900);
+    EXPECT_TRUE(SaveFails([&] { return car.details.SaveMechanicalTuning(car.archive); }));
+    EXPECT_EQ(car.Bytes(), before);
+    EXPECT_EQ(GaugeWindowsLeft(), 0);
+    EXPECT_EQ(car.details.GetParameterValue(kTable[Mass]), 900);
+  }
 }
 
 }  // namespace
