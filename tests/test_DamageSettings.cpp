@@ -46,6 +46,7 @@ TEST_F(DamageSettings, ArchiveWithoutDamageTexturesIsRewrittenWhole) {
 
   EXPECT_EQ(ReadEntryNames(car.Path()), (std::vector<std::string>{"geometry/coupe.pkg", "texture/coupe_body.tga", "tune/coupe.info"}));
   EXPECT_TRUE(ChangedEntries(before, ReadCompressedEntries(car.Path())).empty());
+  EXPECT_TRUE(UnzipTestPasses(car.Path()));
   EXPECT_FALSE(car.TemporaryFileLeft());
 }
 

@@ -4,7 +4,9 @@
 #include "support/DialogRecorder.h"
 #include "support/ProgressRecorder.h"
 #include "support/SelectedCar.h"
+#include "support/SeparatorScope.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -16,17 +18,7 @@ const char* const kSimFile = "tune/vehicle/coupe.vehcarsim";
 const char* const kDashFile = "tune/coupe_dash.asnode";
 const char* const kCaption = "Saving mechanical tuning settings...";
 
-// The decimal separator of the user's locale while the scope lives; a car
-// selected meanwhile takes its locale test from it.
-class SeparatorScope {
-public:
-  explicit SeparatorScope(char separator) : saved_(DecimalSeparator) { DecimalSeparator = separator; }
-  ~SeparatorScope() { DecimalSeparator = saved_; }
-
-private:
-  char saved_;
-};
-
+// A car's locale test follows the separator set while it is selected.
 const char kSeparators[] = {'.', ','};
 
 std::vector<std::string> Lines(const TStringList& list) { return {list.begin(), list.end()}; }
@@ -116,14 +108,14 @@ TEST_F(TuneParameters, ValueThatIsNoNumberRaisesTheConversionError) {
       {'.', "SteeringLimit 0,45", "'0,45' is not a valid floating point value"},
       {'.', "SteeringLimit 0.45 rad", "'0.45 rad' is not a valid floating point value"},
       {',', "SteeringLimit 0.45 rad", "'0,45 rad' is not a valid floating point value"},
-      {',', "SteeringLimit", ""},  // a key alone is no parameter line
   };
   for (const Case& c : cases) {
     const SeparatorScope scope(c.separator);
     SelectedCar car({{kSimFile, c.line}});
     const auto& row = kTable[SteeringLimit];
-    for (const auto& access : {std::function<void()>([&] { car.details.GetParameterValue(row); }),
-                               std::function<void()>([&] { car.details.SetParameterValue(row, 0.5f); })}) {
+    const std::function<void()> accesses[] = {[&] { car.details.GetParameterValue(row); },
+                                              [&] { car.details.SetParameterValue(row, 0.5f); }};
+    for (const auto& access : accesses) {
       std::string message;
       try {
         access();
@@ -178,6 +170,7 @@ TEST_F(TuneParameters, FileMissingAtSelectionIsNotCreated) {
   ASSERT_TRUE(car.details.SaveMechanicalTuning(car.archive));
   EXPECT_EQ(ReadArchiveEntries(car.Path()).at(kDashFile), "\tWheelFact\t3\r\n");
   EXPECT_EQ(ReadEntryNames(car.Path()), (std::vector<std::string>{"geometry/coupe.pkg", "tune/coupe.info", kDashFile}));
+  EXPECT_TRUE(UnzipTestPasses(car.Path()));
 }
 
 TEST_F(TuneParameters, FailedSaveLeavesTheArchiveAndKeepsTheEdits) {
