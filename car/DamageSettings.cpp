@@ -4,6 +4,7 @@
 
 #include "app/ProcessForm.h"
 #include "archive/ARArchive.h"
+#include "archive/ZipViewer.h"
 #include "car/UpdatePackage.h"
 #include "rtl/Text.h"
 

@@ -3,6 +3,7 @@
 #include "support/ProgressRecorder.h"
 #include "support/SelectedCar.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -50,9 +51,10 @@ TEST_F(CameraFiles, OnlyTheChosenFilesChange) {
 
     std::vector<std::string> writtenNames;
     for (const FixtureEntry& file : c.written) {
-      EXPECT_EQ(ArchiveEntryText(car.Path(), file.name), file.content) << file.name;
+      EXPECT_EQ(ReadArchiveEntries(car.Path()).at(file.name), file.data) << file.name;
       writtenNames.push_back(file.name);
     }
+    std::sort(writtenNames.begin(), writtenNames.end());
     EXPECT_EQ(ChangedEntries(before, ReadCompressedEntries(car.Path())), writtenNames);
     EXPECT_TRUE(UnzipTestPasses(car.Path()));
   }
@@ -79,14 +81,17 @@ TEST_F(CameraFiles, StepsAlsoForSkippedPresets) {
   }
 }
 
-TEST_F(CameraFiles, FailedMergeLeavesTheArchive) {
-  SelectedCar car = CarWithTwoCameras();
-  const std::string before = car.Bytes();
-  car.BlockRewrite();
+TEST_F(CameraFiles, FailedSaveLeavesTheArchive) {
+  for (const auto makeSaveFail : {&SelectedCar::BlockRewrite, &SelectedCar::GiveUnpackableName}) {
+    SelectedCar car = CarWithTwoCameras();
+    const std::string before = car.Bytes();
+    (car.*makeSaveFail)();
 
-  EXPECT_TRUE(SaveFails([&] { return car.details.SaveCameraSettings(car.archive, Preset("Low", "fov 70"), nullptr, nullptr); }));
-  EXPECT_EQ(car.Bytes(), before);
-  EXPECT_EQ(GaugeWindowsLeft(), 0);
+    const auto low = Preset("Low", "fov 70");
+    EXPECT_TRUE(SaveFails([&] { return car.details.SaveCameraSettings(car.archive, low, low, nullptr); }));
+    EXPECT_EQ(car.Bytes(), before);
+    EXPECT_EQ(GaugeWindowsLeft(), 0);
+  }
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ TEST_F(DamageSettings, RemovesTheDamageTexturesOfEveryCar) {
 
   ASSERT_TRUE(car.details.RemoveDamageTextures(car.archive));
 
-  EXPECT_EQ(EntryNames(car.Path()), kept);
+  EXPECT_EQ(ReadEntryNames(car.Path()), kept);
   EXPECT_TRUE(ChangedEntries(before, ReadCompressedEntries(car.Path())).empty());
   EXPECT_TRUE(UnzipTestPasses(car.Path()));
   EXPECT_EQ(progress.Steps(), (std::vector<ProgressStep>{{kCaption, 3, 1}}));
@@ -44,8 +44,9 @@ TEST_F(DamageSettings, ArchiveWithoutDamageTexturesIsRewrittenWhole) {
 
   EXPECT_TRUE(car.details.RemoveDamageTextures(car.archive));
 
-  EXPECT_EQ(EntryNames(car.Path()), (std::vector<std::string>{"geometry/coupe.pkg", "texture/coupe_body.tga", "tune/coupe.info"}));
+  EXPECT_EQ(ReadEntryNames(car.Path()), (std::vector<std::string>{"geometry/coupe.pkg", "texture/coupe_body.tga", "tune/coupe.info"}));
   EXPECT_TRUE(ChangedEntries(before, ReadCompressedEntries(car.Path())).empty());
+  EXPECT_TRUE(UnzipTestPasses(car.Path()));
   EXPECT_FALSE(car.TemporaryFileLeft());
 }
 
@@ -69,7 +70,7 @@ TEST_F(DamageSettings, MakesTheRecognisedLinesUnbreakable) {
 
     ASSERT_TRUE(car.details.MakeCarUnbreakable(car.archive)) << c.damageFile;
 
-    EXPECT_EQ(ArchiveEntryText(car.Path(), kDamageFile), c.saved);
+    EXPECT_EQ(ReadArchiveEntries(car.Path()).at(kDamageFile), c.saved);
     EXPECT_TRUE(UnzipTestPasses(car.Path()));
     const std::vector<ProgressStep> steps = {{kCaption, 4, 1}, {kCaption, 4, 2}, {kCaption, 4, 3}};
     EXPECT_EQ(progress.Steps(), steps);

@@ -1,19 +1,10 @@
 #include "rtl/Exceptions.h"
 #include "rtl/Text.h"
+#include "support/SeparatorScope.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-// Sets the decimal separator for one test and restores it.
-class SeparatorScope {
-public:
-  explicit SeparatorScope(char separator) : saved_(DecimalSeparator) { DecimalSeparator = separator; }
-  ~SeparatorScope() { DecimalSeparator = saved_; }
-
-private:
-  char saved_;
-};
 
 TEST(Text, TrimRemovesCodesUpTo32) {
   EXPECT_EQ(Trim("\t \x01 key = 1\r\n\x1f "), "key = 1");

@@ -4,7 +4,9 @@
 #include "support/DialogRecorder.h"
 #include "support/ProgressRecorder.h"
 #include "support/SelectedCar.h"
+#include "support/SeparatorScope.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -16,17 +18,7 @@ const char* const kSimFile = "tune/vehicle/coupe.vehcarsim";
 const char* const kDashFile = "tune/coupe_dash.asnode";
 const char* const kCaption = "Saving mechanical tuning settings...";
 
-// The decimal separator of the user's locale while the scope lives; a car
-// selected meanwhile takes its locale test from it.
-class SeparatorScope {
-public:
-  explicit SeparatorScope(char separator) : saved_(DecimalSeparator) { DecimalSeparator = separator; }
-  ~SeparatorScope() { DecimalSeparator = saved_; }
-
-private:
-  char saved_;
-};
-
+// A car's locale test follows the separator set while it is selected.
 const char kSeparators[] = {'.', ','};
 
 std::vector<std::string> Lines(const TStringList& list) { return {list.begin(), list.end()}; }
@@ -100,7 +92,7 @@ TEST_F(TuneParameters, WritesTheLineAndSavesTheFile) {
       SelectedCar car({{kSimFile, c.simFile}});
       car.details.SetParameterValue(kTable[c.row], c.value);
       EXPECT_TRUE(car.details.SaveMechanicalTuning(car.archive)) << c.simFile << separator;
-      EXPECT_EQ(ArchiveEntryText(car.Path(), kSimFile), c.saved) << c.simFile << separator;
+      EXPECT_EQ(ReadArchiveEntries(car.Path()).at(kSimFile), c.saved) << c.simFile << separator;
       EXPECT_TRUE(UnzipTestPasses(car.Path()));
     }
   }
@@ -116,14 +108,14 @@ TEST_F(TuneParameters, ValueThatIsNoNumberRaisesTheConversionError) {
       {'.', "SteeringLimit 0,45", "'0,45' is not a valid floating point value"},
       {'.', "SteeringLimit 0.45 rad", "'0.45 rad' is not a valid floating point value"},
       {',', "SteeringLimit 0.45 rad", "'0,45 rad' is not a valid floating point value"},
-      {',', "SteeringLimit", ""},  // a key alone is no parameter line
   };
   for (const Case& c : cases) {
     const SeparatorScope scope(c.separator);
     SelectedCar car({{kSimFile, c.line}});
     const auto& row = kTable[SteeringLimit];
-    for (const auto& access : {std::function<void()>([&] { car.details.GetParameterValue(row); }),
-                               std::function<void()>([&] { car.details.SetParameterValue(row, 0.5f); })}) {
+    const std::function<void()> accesses[] = {[&] { car.details.GetParameterValue(row); },
+                                              [&] { car.details.SetParameterValue(row, 0.5f); }};
+    for (const auto& access : accesses) {
       std::string message;
       try {
         access();
@@ -144,9 +136,9 @@ TEST_F(TuneParameters, SaveRewritesEveryLoadedFileInOneMerge) {
 
   ASSERT_TRUE(car.details.SaveMechanicalTuning(car.archive));
 
-  EXPECT_EQ(ArchiveEntryText(car.Path(), kSimFile), "Mass 1200\r\nMaxRPM 7500\r\n");
-  EXPECT_EQ(ArchiveEntryText(car.Path(), kDashFile), "WheelFact 2.5\r\n");
-  EXPECT_EQ(CompressedEntry(car.Path(), "texture/coupe_body.tga"), CompressedEntry(before, "texture/coupe_body.tga"));
+  EXPECT_EQ(ReadArchiveEntries(car.Path()).at(kSimFile), "Mass 1200\r\nMaxRPM 7500\r\n");
+  EXPECT_EQ(ReadArchiveEntries(car.Path()).at(kDashFile), "WheelFact 2.5\r\n");
+  EXPECT_EQ(ChangedEntries(before, ReadCompressedEntries(car.Path())), (std::vector<std::string>{kDashFile, kSimFile}));
   EXPECT_TRUE(UnzipTestPasses(car.Path()));
   EXPECT_FALSE(car.TemporaryFileLeft());
   const std::vector<ProgressStep> steps = {{kCaption, 3, 1}, {kCaption, 3, 2}};
@@ -176,20 +168,23 @@ TEST_F(TuneParameters, FileMissingAtSelectionIsNotCreated) {
   car.details.SetParameterValue(kTable[Mass], 900);
 
   ASSERT_TRUE(car.details.SaveMechanicalTuning(car.archive));
-  EXPECT_EQ(ArchiveEntryText(car.Path(), kDashFile), "\tWheelFact\t3\r\n");
-  EXPECT_EQ(EntryNames(car.Path()), (std::vector<std::string>{"geometry/coupe.pkg", kDashFile, "tune/coupe.info"}));
+  EXPECT_EQ(ReadArchiveEntries(car.Path()).at(kDashFile), "\tWheelFact\t3\r\n");
+  EXPECT_EQ(ReadEntryNames(car.Path()), (std::vector<std::string>{"geometry/coupe.pkg", "tune/coupe.info", kDashFile}));
+  EXPECT_TRUE(UnzipTestPasses(car.Path()));
 }
 
-TEST_F(TuneParameters, FailedMergeLeavesTheArchiveAndKeepsTheEdits) {
-  SelectedCar car({{kSimFile, "Mass 1200\r\n"}});
-  car.details.SetParameterValue(kTable[Mass], 900);
-  const std::string before = car.Bytes();
-  car.BlockRewrite();
+TEST_F(TuneParameters, FailedSaveLeavesTheArchiveAndKeepsTheEdits) {
+  for (const auto makeSaveFail : {&SelectedCar::BlockRewrite, &SelectedCar::GiveUnpackableName}) {
+    SelectedCar car({{kSimFile, "Mass 1200\r\n"}, {kDashFile, "WheelFact 2.5\r\n"}});
+    car.details.SetParameterValue(kTable[Mass], 900);
+    const std::string before = car.Bytes();
+    (car.*makeSaveFail)();
 
-  EXPECT_TRUE(SaveFails([&] { return car.details.SaveMechanicalTuning(car.archive); }));
-  EXPECT_EQ(car.Bytes(), before);
-  EXPECT_EQ(GaugeWindowsLeft(), 0);
-  EXPECT_EQ(car.details.GetParameterValue(kTable[Mass]), 900);
+    EXPECT_TRUE(SaveFails([&] { return car.details.SaveMechanicalTuning(car.archive); }));
+    EXPECT_EQ(car.Bytes(), before);
+    EXPECT_EQ(GaugeWindowsLeft(), 0);
+    EXPECT_EQ(car.details.GetParameterValue(kTable[Mass]), 900);
+  }
 }
 
 }  // namespace

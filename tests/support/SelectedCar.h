@@ -4,7 +4,7 @@
 //
 //   SelectedCar car({{"tune/vehicle/coupe.vehcarsim", "Mass 1200\r\n"}});
 //   car.details.SaveMechanicalTuning(car.archive);
-//   ReadArchiveEntries(car.Path());  // the archive as saved
+//   ReadArchiveEntries(car.Path()).at("tune/vehicle/coupe.vehcarsim");  // as saved
 //
 // The archive holds the car's description file and geometry besides the
 // entries given. Header only: the tests link the car library, the fixture
@@ -18,7 +18,10 @@
 #include "support/TempDir.h"
 #include "vcl/Application.h"
 
+#include <exception>
 #include <filesystem>
+#include <initializer_list>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,6 +45,9 @@ inline std::shared_ptr<TStringList> TuneFileTemplates() {
 
 class SelectedCar {
 public:
+  // An initializer list keeps a single entry {name, data} from reading as a
+  // pair of iterators.
+  explicit SelectedCar(std::initializer_list<FixtureEntry> entries) : SelectedCar(std::vector<FixtureEntry>(entries)) {}
   explicit SelectedCar(const std::vector<FixtureEntry>& entries) {
     Application->Initialize();
     WriteArchive(Path(), CoupeEntries(entries));
@@ -53,8 +59,19 @@ public:
   std::string Bytes() const { return ReadWholeFile(Path()); }
   // The temporary file of a rewrite; it is gone after every finished one.
   bool TemporaryFileLeft() const { return std::filesystem::exists(Path() + ".temp.tmp"); }
-  // Makes the next rewrite fail: its temporary file cannot be created.
-  void BlockRewrite() const { std::filesystem::create_directory(Path() + ".temp.tmp"); }
+  // Makes the next rewrite fail: a folder that cannot be deleted stands
+  // where its temporary file goes.
+  void BlockRewrite() {
+    std::filesystem::create_directory(Path() + ".temp.tmp");
+    WriteWholeFile(Path() + ".temp.tmp/keep", "x");
+  }
+  // Makes the next package fail: the car's paths get longer than an entry
+  // name can be.
+  void GiveUnpackableName() {
+    auto renamed = std::make_shared<CarInfo>(*details.car);
+    renamed->baseName = std::string(70000, 'c');
+    details.car = renamed;
+  }
 
   TempDir dir;
   ARArchive archive;
@@ -62,3 +79,25 @@ public:
   bool opened = false;
   bool extracted = false;
 };
+
+// A failed save either reports false or raises the error of the rewrite.
+template <typename Save>
+bool SaveFails(Save save) {
+  try {
+    return !save();
+  } catch (const std::exception&) {
+    return true;
+  }
+}
+
+// The names, in name order, whose compressed bytes differ between two
+// readings of ReadCompressedEntries, or which only the later one holds.
+inline std::vector<std::string> ChangedEntries(const std::map<std::string, std::string>& before,
+                                               const std::map<std::string, std::string>& after) {
+  std::vector<std::string> changed;
+  for (const auto& [name, bytes] : after) {
+    const auto old = before.find(name);
+    if (old == before.end() || old->second != bytes) changed.push_back(name);
+  }
+  return changed;
+}
