@@ -176,6 +176,7 @@ int DescribePixelFormat(HDC dc, int format, UINT size, PIXELFORMATDESCRIPTOR* de
 BOOL SwapBuffers(HDC dc) {
   if (!ValidDC(dc)) return FALSE;
   glXSwapBuffers(XDisplay(), dc->window);
+  XSync(XDisplay(), False);  // the frame is on the screen when this returns
   return TRUE;
 }
 
