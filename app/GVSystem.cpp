@@ -2,12 +2,12 @@
 
 #include "app/ProcessForm.h"
 #include "archive/ZipViewer.h"
+#include "car/UpdatePackage.h"
 #include "rtl/Files.h"
 #include "rtl/Text.h"
 #include "vcl/Application.h"
 #include "view/OpenGL.h"
 
-#include <array>
 #include <set>
 
 namespace {
@@ -19,14 +19,14 @@ struct TextureCandidate {
 };
 
 // Where a texture may lie, in the order it is looked for.
-constexpr std::array<TextureCandidate, 6> kTextureCandidates = {{
+constexpr TextureCandidate kTextureCandidates[] = {
     {"texture/", ".tex", kTextureTEX},
     {"texture/", "-0001.tex", kTextureTEX},
     {"texture/", ".tga", kTextureTGA},
     {"texture/", "-0001.tga", kTextureTGA},
     {"jpg/", ".jpg", kTextureJPEG},
     {"jpg/", "-0001.jpg", kTextureJPEG},
-}};
+};
 
 bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
@@ -231,9 +231,7 @@ bool GVSystem::RemoveLastPaintjob() {
   car.colors->Delete(last);
 
   progress->SetProgress(5);
-  auto infoFile = std::make_shared<TMemoryStream>();
-  car.GetInfoFile()->SaveToStream(*infoFile);
-  auto package = std::make_shared<TMemoryStream>();
-  if (!ARArchive::AddToZip(package, infoFile, "tune/" + car.baseName + ".info")) return false;
-  return archive.AddFiles(package);
+  UpdatePackage package;
+  if (!package.Add(*car.GetInfoFile(), "tune/" + car.baseName + ".info")) return false;
+  return package.MergeInto(archive);
 }

@@ -38,8 +38,9 @@ std::string Jpeg(const TempDir& dir) {
 
 class CoreTextures : public ::testing::Test {
 protected:
+  static void SetUpTestSuite() { Application->Initialize(); }
+
   void SetUp() override {
-    Application->Initialize();
     host.resize(64, 64);
     panel.SetBounds(0, 0, 64, 64);
     host.show();
@@ -83,14 +84,14 @@ TEST_F(CoreTextures, FirstCandidateFoundIsUploadedIntoBankZero) {
       {"dash", {{"texture/dash_dmg.tex", Tex()}, {"geometry/dash.tex", Tex()}}, 0},
   };
   std::vector<FixtureEntry> entries;
+  for (const Case& c : cases) entries.insert(entries.end(), c.entries.begin(), c.entries.end());
+  WriteArchive(dir.File("cars.ar"), entries);
+  ASSERT_TRUE(core.AnalyzeARFile(dir.File("cars.ar")));
   for (const Case& c : cases) {
-    entries.insert(entries.end(), c.entries.begin(), c.entries.end());
     auto* material = new CMaterial;
     material->textureName = c.texture;
     core.carDetails.model.materials.Add(material);
   }
-  WriteArchive(dir.File("cars.ar"), entries);
-  ASSERT_TRUE(core.AnalyzeARFile(dir.File("cars.ar")));
 
   EXPECT_TRUE(core.ExtractTextures(0, &renderer));
   for (size_t j = 0; j < std::size(cases); ++j) EXPECT_EQ(SlotSize(static_cast<int>(j)), cases[j].size) << cases[j].texture;
