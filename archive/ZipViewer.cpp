@@ -166,7 +166,7 @@ private:
 // Creates the file at path, lets write fill it and forces it onto the disk.
 template <typename Write>
 bool WriteNewFile(const std::string& path, Write write) {
-  TBufferedFileStream file(path, fmCreate);
+  TBufferedFileStream file(path, fmCreate, ZipWriteBufferSize);
   const bool result = write(file);
   file.FlushToDisk();
   return result;
