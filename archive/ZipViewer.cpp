@@ -211,6 +211,7 @@ TMyZIP::~TMyZIP() { ClearLists(); }
 void TMyZIP::ClearLists() {
   FileHeaders.clear();
   FileDirectories.clear();
+  directoryComplete_ = false;  // the lists no longer describe the archive
 }
 
 bool TMyZIP::Open(const std::string& path) {
