@@ -151,7 +151,7 @@ public:
     if (zip.Stream != nullptr) {
       stream_ = zip.Stream;
     } else {
-      file_ = std::make_unique<TFileStream>(zip.FileName, fmOpenRead | fmShareDenyWrite);
+      file_ = std::make_unique<TBufferedFileStream>(zip.FileName, fmOpenRead | fmShareDenyWrite);
       stream_ = file_.get();
     }
     stream_->SetPosition(0);
@@ -159,14 +159,14 @@ public:
   TStream& operator*() const { return *stream_; }
 
 private:
-  std::unique_ptr<TFileStream> file_;
+  std::unique_ptr<TBufferedFileStream> file_;
   TStream* stream_ = nullptr;
 };
 
 // Creates the file at path, lets write fill it and forces it onto the disk.
 template <typename Write>
 bool WriteNewFile(const std::string& path, Write write) {
-  TFileStream file(path, fmCreate);
+  TBufferedFileStream file(path, fmCreate, ZipWriteBufferSize);
   const bool result = write(file);
   file.FlushToDisk();
   return result;
@@ -211,11 +211,12 @@ TMyZIP::~TMyZIP() { ClearLists(); }
 void TMyZIP::ClearLists() {
   FileHeaders.clear();
   FileDirectories.clear();
+  directoryComplete_ = false;  // the lists no longer describe the archive
 }
 
 bool TMyZIP::Open(const std::string& path) {
   FileName = path;
-  TFileStream file(path, fmOpenRead | fmShareDenyWrite);
+  TBufferedFileStream file(path, fmOpenRead | fmShareDenyWrite);
   const bool result = Open(&file);
   Stream = nullptr;
   return result;
@@ -464,12 +465,12 @@ bool TMyZIP::Extract(const TStringList* patterns, TStream* stream) {
 }
 
 bool TMyZIP::Extract(const TStringList* patterns, const std::string& path) {
-  return WriteNewFile(path, [&](TFileStream& file) { return Extract(patterns, &file); });
+  return WriteNewFile(path, [&](TStream& file) { return Extract(patterns, &file); });
 }
 
 bool TMyZIP::DeleteEntries(const TStringList* patterns, const std::string& path) {
   const ArchiveSource source(*this);
-  return WriteNewFile(path, [&](TFileStream& file) {
+  return WriteNewFile(path, [&](TStream& file) {
     WriteSelection(*source, file, patterns, false);
     return true;
   });
@@ -492,8 +493,8 @@ bool TMyZIP::Add(TStream* package, TStream* destination) {
 }
 
 bool TMyZIP::Add(const std::string& packagePath, const std::string& destinationPath) {
-  TFileStream package(packagePath, fmOpenRead | fmShareDenyWrite);
-  return WriteNewFile(destinationPath, [&](TFileStream& file) { return Add(&package, &file); });
+  TBufferedFileStream package(packagePath, fmOpenRead | fmShareDenyWrite);
+  return WriteNewFile(destinationPath, [&](TStream& file) { return Add(&package, &file); });
 }
 
 TZipFileHeaders TMyZIP::CreateCommonFileList(const TZipFileHeaders& archive, const TZipFileHeaders& package) {
