@@ -19,6 +19,9 @@ constexpr int kLocalHeaderSize = 30;
 constexpr int kCentralEntrySize = 46;
 constexpr int kEndSize = 22;
 constexpr int kMaxCommentLength = 0xFFFF;
+// Flags written: the low byte without bit 3, since CRC and sizes stand in the
+// local header and no data descriptor follows the data.
+constexpr uint16_t kWrittenFlags = 0x00F7;
 
 // Little-endian fields of a record read into a buffer.
 class FieldReader {
@@ -148,7 +151,7 @@ public:
     if (zip.Stream != nullptr) {
       stream_ = zip.Stream;
     } else {
-      file_ = std::make_unique<TFileStream>(zip.FileName, fmOpenRead | fmShareDenyWrite);
+      file_ = std::make_unique<TBufferedFileStream>(zip.FileName, fmOpenRead | fmShareDenyWrite);
       stream_ = file_.get();
     }
     stream_->SetPosition(0);
@@ -156,14 +159,14 @@ public:
   TStream& operator*() const { return *stream_; }
 
 private:
-  std::unique_ptr<TFileStream> file_;
+  std::unique_ptr<TBufferedFileStream> file_;
   TStream* stream_ = nullptr;
 };
 
 // Creates the file at path, lets write fill it and forces it onto the disk.
 template <typename Write>
 bool WriteNewFile(const std::string& path, Write write) {
-  TFileStream file(path, fmCreate);
+  TBufferedFileStream file(path, fmCreate);
   const bool result = write(file);
   file.FlushToDisk();
   return result;
@@ -212,7 +215,7 @@ void TMyZIP::ClearLists() {
 
 bool TMyZIP::Open(const std::string& path) {
   FileName = path;
-  TFileStream file(path, fmOpenRead | fmShareDenyWrite);
+  TBufferedFileStream file(path, fmOpenRead | fmShareDenyWrite);
   const bool result = Open(&file);
   Stream = nullptr;
   return result;
@@ -352,7 +355,7 @@ void TMyZIP::WriteFileHeader(TStream& stream, const TZipFileHeader& header) {
   FieldWriter fields;
   fields.Bytes(kLocalSignature, 4);
   fields.U16(header.Version);
-  fields.U16(header.Flags & 0x00FF);
+  fields.U16(header.Flags & kWrittenFlags);
   fields.U16(header.Method);
   fields.U32(header.DateTime);
   fields.U32(header.CRC32);
@@ -370,7 +373,7 @@ void TMyZIP::WriteDirectory(TStream& stream, const TZipDirectory& entry) {
   fields.Bytes(entry.Signature, 4);
   fields.Bytes(entry.VersionMadeBy, 2);
   fields.Bytes(entry.VersionNeeded, 2);
-  fields.U16(entry.Flags & 0x00FF);
+  fields.U16(entry.Flags & kWrittenFlags);
   fields.U16(entry.Method);
   fields.U32(entry.DateTime);
   fields.U32(entry.CRC32);
@@ -461,12 +464,12 @@ bool TMyZIP::Extract(const TStringList* patterns, TStream* stream) {
 }
 
 bool TMyZIP::Extract(const TStringList* patterns, const std::string& path) {
-  return WriteNewFile(path, [&](TFileStream& file) { return Extract(patterns, &file); });
+  return WriteNewFile(path, [&](TStream& file) { return Extract(patterns, &file); });
 }
 
 bool TMyZIP::DeleteEntries(const TStringList* patterns, const std::string& path) {
   const ArchiveSource source(*this);
-  return WriteNewFile(path, [&](TFileStream& file) {
+  return WriteNewFile(path, [&](TStream& file) {
     WriteSelection(*source, file, patterns, false);
     return true;
   });
@@ -489,8 +492,8 @@ bool TMyZIP::Add(TStream* package, TStream* destination) {
 }
 
 bool TMyZIP::Add(const std::string& packagePath, const std::string& destinationPath) {
-  TFileStream package(packagePath, fmOpenRead | fmShareDenyWrite);
-  return WriteNewFile(destinationPath, [&](TFileStream& file) { return Add(&package, &file); });
+  TBufferedFileStream package(packagePath, fmOpenRead | fmShareDenyWrite);
+  return WriteNewFile(destinationPath, [&](TStream& file) { return Add(&package, &file); });
 }
 
 TZipFileHeaders TMyZIP::CreateCommonFileList(const TZipFileHeaders& archive, const TZipFileHeaders& package) {

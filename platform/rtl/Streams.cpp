@@ -169,3 +169,96 @@ void TFileStream::SetSize(int64_t size) {
 void TFileStream::FlushToDisk() {
   if (::fsync(fd_) != 0) throw EWriteError(kWriteError);
 }
+
+// --- TBufferedFileStream ---
+
+TBufferedFileStream::TBufferedFileStream(const std::string& fileName, uint16_t mode, int64_t bufferSize)
+    : TFileStream(fileName, mode), buffer_(static_cast<size_t>(std::max<int64_t>(bufferSize, 1))) {}
+
+TBufferedFileStream::~TBufferedFileStream() {
+  try {
+    FlushBuffer();
+  } catch (const EWriteError&) {
+    // Callers that need the bytes on disk flush before they let go.
+  }
+}
+
+int64_t TBufferedFileStream::FileRead(int64_t at, void* buffer, int64_t count) {
+  TFileStream::Seek(at, soBeginning);
+  return TFileStream::Read(buffer, count);
+}
+
+int64_t TBufferedFileStream::FileWrite(int64_t at, const void* buffer, int64_t count) {
+  TFileStream::Seek(at, soBeginning);
+  return TFileStream::Write(buffer, count);
+}
+
+void TBufferedFileStream::FlushBuffer() {
+  if (!dirty_) return;
+  dirty_ = false;
+  const int64_t length = bufferLength_;
+  bufferLength_ = 0;
+  if (FileWrite(bufferStart_, buffer_.data(), length) != length) throw EWriteError(kWriteError);
+}
+
+int64_t TBufferedFileStream::Read(void* buffer, int64_t count) {
+  if (count <= 0) return 0;
+  FlushBuffer();
+  const int64_t capacity = static_cast<int64_t>(buffer_.size());
+  const bool held = position_ >= bufferStart_ && position_ + count <= bufferStart_ + bufferLength_;
+  if (!held) {
+    if (count >= capacity) {
+      const int64_t n = FileRead(position_, buffer, count);
+      position_ += n;
+      return n;
+    }
+    bufferStart_ = position_;
+    bufferLength_ = FileRead(position_, buffer_.data(), capacity);
+  }
+  const int64_t n = std::clamp<int64_t>(bufferStart_ + bufferLength_ - position_, 0, count);
+  std::memcpy(buffer, buffer_.data() + (position_ - bufferStart_), static_cast<size_t>(n));
+  position_ += n;
+  return n;
+}
+
+int64_t TBufferedFileStream::Write(const void* buffer, int64_t count) {
+  if (count <= 0) return 0;
+  const int64_t capacity = static_cast<int64_t>(buffer_.size());
+  if (!dirty_ || position_ != bufferStart_ + bufferLength_ || bufferLength_ + count > capacity) {
+    FlushBuffer();
+    bufferStart_ = position_;
+    bufferLength_ = 0;
+  }
+  if (count >= capacity) {
+    const int64_t n = FileWrite(position_, buffer, count);
+    position_ += n;
+    return n;
+  }
+  std::memcpy(buffer_.data() + bufferLength_, buffer, static_cast<size_t>(count));
+  bufferLength_ += count;
+  dirty_ = true;
+  position_ += count;
+  return count;
+}
+
+int64_t TBufferedFileStream::Seek(int64_t offset, TSeekOrigin origin) {
+  if (origin == soEnd) {
+    FlushBuffer();
+    position_ = TFileStream::Seek(offset, soEnd);
+  } else {
+    position_ = std::max<int64_t>(0, (origin == soBeginning ? 0 : position_) + offset);
+  }
+  return position_;
+}
+
+void TBufferedFileStream::SetSize(int64_t size) {
+  FlushBuffer();
+  bufferLength_ = 0;
+  TFileStream::SetSize(size);
+  position_ = std::min(position_, size);
+}
+
+void TBufferedFileStream::FlushToDisk() {
+  FlushBuffer();
+  TFileStream::FlushToDisk();
+}
