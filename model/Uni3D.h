@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 // An owning list of heap objects. Element access through items raises
 // EListError outside the list.

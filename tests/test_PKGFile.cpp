@@ -101,7 +101,7 @@ TEST(CPKGFileData_HKLVL, ReadsOnlyTheAnnouncedVertexParts) {
   for (const auto& c : cases) {
     const std::string block = Pkg3GeometryBlock({{0, {strip}}}, c.format);
     EXPECT_EQ(block.size(), 20 + 8 + 12 + 2 * c.bytesPerVertex) << c.format;
-    auto pkg = ReadPkg(Pkg3Builder().Geometry("M", {{0, {strip}}}, c.format).Offset(0, 0, 5).Bytes());
+    auto pkg = ReadPkg(Pkg3Builder().Mesh("M", {{0, {strip}}}, c.format).Offset(0, 0, 5).Bytes());
     ASSERT_EQ(pkg->files.Count(), 2) << c.format;
     EXPECT_EQ(BlockAt<CPKGFileData_Offset>(*pkg, 1).offset[2], 5.0f);
     const CPKGVertex& v = *BlockAt<CPKGFileData_HKLVL>(*pkg, 0).sections.Item(0)->strips.Item(0)->vertices.Item(1);
@@ -115,7 +115,7 @@ TEST(CPKGFileData_HKLVL, BytelessVerticesAreBounded) {
   for (int count : {kMaxBytelessStripVertices, kMaxBytelessStripVertices + 1, 0x7FFFFFFF}) {
     Pkg3Strip strip;
     strip.vertexCountOverride = count;
-    auto pkg = ReadPkg(Pkg3Builder().Offset(0, 0, 0).Geometry("M", {{0, {strip}}}, 0).Bytes());
+    auto pkg = ReadPkg(Pkg3Builder().Offset(0, 0, 0).Mesh("M", {{0, {strip}}}, 0).Bytes());
     const bool kept = count <= kMaxBytelessStripVertices;
     ASSERT_EQ(pkg->files.Count(), kept ? 2 : 1) << count;
     if (kept) {

@@ -33,11 +33,12 @@ TEST(CListDebug, CheckIndexShowsTheBoundsMessage) {
   for (const auto& c : cases) {
     DialogRecorder recorder;
     EXPECT_EQ(mesh.vertices.CheckIndex(c.index), c.inside) << c.index;
-    if (c.text)
+    if (c.text) {
       EXPECT_EQ(recorder.Texts(), std::vector<std::string>{c.text});
-    else
+      EXPECT_TRUE(recorder.Boxes().at(0).plain);
+    } else {
       EXPECT_TRUE(recorder.Boxes().empty());
-    EXPECT_TRUE(c.text == nullptr || recorder.Boxes()[0].plain);
+    }
   }
 }
 

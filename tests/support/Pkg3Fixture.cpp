@@ -79,8 +79,8 @@ Pkg3Builder& Pkg3Builder::Magic(const std::string& magic) {
   return *this;
 }
 
-Pkg3Builder& Pkg3Builder::Geometry(const std::string& name, const std::vector<Pkg3Section>& sections,
-                                   uint32_t vertexFormat) {
+Pkg3Builder& Pkg3Builder::Mesh(const std::string& name, const std::vector<Pkg3Section>& sections,
+                               uint32_t vertexFormat) {
   return Record(name, Pkg3GeometryBlock(sections, vertexFormat));
 }
 

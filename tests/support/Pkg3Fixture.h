@@ -65,14 +65,10 @@ public:
   // The 4-byte magic; "PKG3" unless changed.
   Pkg3Builder& Magic(const std::string& magic);
 
-  // A geometry record (the mesh name) writing only the vertex parts that
-  // format announces.
-  Pkg3Builder& Geometry(const std::string& name, const std::vector<Pkg3Section>& sections,
-                        uint32_t vertexFormat = kPkg3AllParts);
-  // A geometry record with every vertex part.
-  Pkg3Builder& Mesh(const std::string& name, const std::vector<Pkg3Section>& sections) {
-    return Geometry(name, sections);
-  }
+  // A geometry record named after the mesh, writing only the vertex parts
+  // that vertexFormat announces.
+  Pkg3Builder& Mesh(const std::string& name, const std::vector<Pkg3Section>& sections,
+                    uint32_t vertexFormat = kPkg3AllParts);
 
   // A shaders record: variants[v][s] is shader s of paint variant v; every
   // variant must hold the same number of shaders. Colours default to white.
