@@ -11,8 +11,8 @@ status=0
 configure_and_build() {  # directory, cmake options...
   local dir=$1
   shift
-  cmake -S . -B "$dir" "$@" >"$dir.configure.log" 2>&1 || { cat "$dir.configure.log"; return 1; }
-  cmake --build "$dir" -j "$jobs" >"$dir.build.log" 2>&1 || { grep -E 'error|Error' -A3 "$dir.build.log" | head -60; return 1; }
+  cmake -S . -B "$dir" "$@" >"$dir/configure.log" 2>&1 || { cat "$dir/configure.log"; return 1; }
+  cmake --build "$dir" -j "$jobs" >"$dir/build.log" 2>&1 || { grep -E 'error|Error' -A3 "$dir/build.log" | head -60; return 1; }
 }
 
 passed=0
@@ -20,10 +20,10 @@ failed=0
 run_ctest() {  # directory, [wrapper command...]: runs the directory's tests and adds up the counts
   local dir=$1
   shift
-  "$@" bash -c "cd '$dir' && ctest --output-on-failure -j $jobs" 2>&1 | tee "$dir.ctest.log"
+  "$@" bash -c "cd '$dir' && ctest --output-on-failure -j $jobs" 2>&1 | tee "$dir/ctest.log"
   local result=${PIPESTATUS[0]}
   local line
-  line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$dir.ctest.log" | tail -1)
+  line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$dir/ctest.log" | tail -1)
   if [[ $line =~ ([0-9]+)\ tests?\ failed\ out\ of\ ([0-9]+) ]]; then
     failed=$((failed + BASH_REMATCH[1]))
     passed=$((passed + BASH_REMATCH[2] - BASH_REMATCH[1]))

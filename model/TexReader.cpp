@@ -1,0 +1,76 @@
+#include "model/TexReader.h"
+
+#include "rtl/Exceptions.h"
+#include "rtl/Streams.h"
+
+#include <array>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr int kHeaderGap = 8;  // bytes after the type that are not read
+constexpr int kPaletteSize = 256 * 4;
+
+enum : uint16_t { texPalette = 1, texPaletteToo = 14, texRGBA = 18 };
+
+uint16_t ReadU16(TStream& stream) {
+  uint8_t bytes[2] = {0, 0};
+  stream.Read(bytes, 2);
+  return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
+}
+
+// Palette entries are stored blue, green, red, alpha; bytes missing from the
+// file count as zero.
+void DecodePalette(TStream& stream, uint8_t* pixels, size_t count) {
+  std::array<uint8_t, kPaletteSize> palette{};
+  stream.Read(palette.data(), kPaletteSize);
+  std::vector<uint8_t> indices(count, 0);
+  stream.Read(indices.data(), static_cast<int64_t>(count));
+  for (size_t i = 0; i < count; ++i) {
+    const uint8_t* entry = &palette[indices[i] * 4u];
+    uint8_t* pixel = pixels + 4 * i;
+    pixel[0] = entry[2];
+    pixel[1] = entry[1];
+    pixel[2] = entry[0];
+    pixel[3] = entry[3];
+  }
+}
+
+// 3-byte pixels into bytes 0-2 of each output pixel; byte 3 stays 255.
+void DecodeRGB(TStream& stream, uint8_t* pixels, size_t count) {
+  std::vector<uint8_t> data(count * 3);
+  const auto arrived = static_cast<size_t>(stream.Read(data.data(), static_cast<int64_t>(data.size())));
+  for (size_t k = 0; k < arrived; ++k) pixels[4 * (k / 3) + k % 3] = data[k];
+}
+
+}  // namespace
+
+std::unique_ptr<uint8_t[]> LoadTex(const std::string& path, int* width, int* height) {
+  std::unique_ptr<TFileStream> file;
+  try {
+    file = std::make_unique<TFileStream>(path, fmOpenRead);
+  } catch (const EFOpenError&) {
+    return nullptr;
+  }
+  const int w = ReadU16(*file);
+  const int h = ReadU16(*file);
+  const uint16_t type = ReadU16(*file);
+  file->Seek(kHeaderGap, soCurrent);
+  // Also keeps the byte count below 2^30, so a damaged header cannot make
+  // the buffer huge.
+  if (w > kMaxTexSide || h > kMaxTexSide) return nullptr;
+
+  *width = w;
+  *height = h;
+  const size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
+  auto pixels = std::make_unique_for_overwrite<uint8_t[]>(count * 4);
+  std::memset(pixels.get(), 255, count * 4);
+  if (type == texPalette || type == texPaletteToo)
+    DecodePalette(*file, pixels.get(), count);
+  else if (type == texRGBA)
+    file->Read(pixels.get(), static_cast<int64_t>(count * 4));
+  else
+    DecodeRGB(*file, pixels.get(), count);
+  return pixels;
+}

@@ -1,0 +1,102 @@
+#include "model/TexReader.h"
+#include "support/TempDir.h"
+#include "support/TexFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+struct Decoded {
+  bool loaded = false;
+  int width = -1;
+  int height = -1;
+  Bytes pixels;
+};
+
+Decoded Decode(const std::string& file) {
+  TempDir dir;
+  WriteWholeFile(dir.File("t.tex"), file);
+  Decoded result;
+  const std::unique_ptr<uint8_t[]> pixels = LoadTex(dir.File("t.tex"), &result.width, &result.height);
+  result.loaded = pixels != nullptr;
+  if (pixels) result.pixels.assign(pixels.get(), pixels.get() + 4 * result.width * result.height);
+  return result;
+}
+
+std::string Text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+TEST(LoadTex, DecodesThePixelLayouts) {
+  std::vector<std::array<uint8_t, 4>> palette(6);
+  palette[5] = {10, 20, 30, 40};
+  const std::string paletteData = TexPaletteData(palette, {5, 5});
+  const struct {
+    const char* name;
+    std::string file;
+    int width, height;
+    Bytes pixels;
+  } cases[] = {
+      {"palette 1", TexFile(2, 1, kTexPalette, paletteData), 2, 1, {30, 20, 10, 40, 30, 20, 10, 40}},
+      {"palette 14", TexFile(2, 1, kTexPalette14, paletteData), 2, 1, {30, 20, 10, 40, 30, 20, 10, 40}},
+      {"rgba 18", TexFile(1, 1, kTexRGBA, Text({1, 2, 3, 4})), 1, 1, {1, 2, 3, 4}},
+      {"rgb 0", TexFile(1, 1, kTexRGB, Text({1, 2, 3})), 1, 1, {1, 2, 3, 255}},
+      {"rgb 7", TexFile(2, 1, 7, Text({1, 2, 3, 4, 5, 6})), 2, 1, {1, 2, 3, 255, 4, 5, 6, 255}},
+      {"gap ignored", TexFile(1, 1, kTexRGBA, Text({1, 2, 3, 4}), 0xEE), 1, 1, {1, 2, 3, 4}},
+      {"rows in file order", TexFile(1, 2, kTexRGBA, Text({1, 2, 3, 4, 5, 6, 7, 8})), 1, 2, {1, 2, 3, 4, 5, 6, 7, 8}},
+      {"width 0", TexFile(0, 9, kTexRGBA, ""), 0, 9, {}},
+      {"height 0", TexFile(9, 0, kTexPalette, ""), 9, 0, {}},
+  };
+  for (const auto& c : cases) {
+    const Decoded decoded = Decode(c.file);
+    EXPECT_TRUE(decoded.loaded) << c.name;
+    EXPECT_EQ(decoded.width, c.width) << c.name;
+    EXPECT_EQ(decoded.height, c.height) << c.name;
+    EXPECT_EQ(decoded.pixels, c.pixels) << c.name;
+  }
+}
+
+TEST(LoadTex, ShortFilesFillWith255OrZero) {
+  std::vector<std::array<uint8_t, 4>> palette(2);
+  palette[1] = {10, 20, 30, 40};
+  const std::string paletteData = TexPaletteData(palette, {1, 1, 1});
+  const struct {
+    const char* name;
+    std::string file;
+    Bytes pixels;
+  } cases[] = {
+      {"rgba", TexFile(2, 1, kTexRGBA, Text({1, 2, 3, 4, 5, 6})), {1, 2, 3, 4, 5, 6, 255, 255}},
+      {"rgb", TexFile(3, 1, 0, Text({1, 2, 3, 4})), {1, 2, 3, 255, 4, 255, 255, 255, 255, 255, 255, 255}},
+      // Missing index bytes are index 0, missing palette bytes are 0.
+      {"indices", TexFile(3, 1, kTexPalette, paletteData.substr(0, 1024 + 1)), {30, 20, 10, 40, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {"palette", TexFile(1, 1, kTexPalette, paletteData.substr(0, 6)), {0, 0, 0, 0}},
+      {"header only", TexFile(1, 1, kTexRGBA, ""), {255, 255, 255, 255}},
+  };
+  for (const auto& c : cases) {
+    const Decoded decoded = Decode(c.file);
+    ASSERT_TRUE(decoded.loaded) << c.name;
+    EXPECT_EQ(decoded.pixels, c.pixels) << c.name;
+  }
+  const Decoded cut = Decode(TexFile(4, 4, kTexRGBA, "").substr(0, 3));
+  EXPECT_TRUE(cut.loaded);
+  EXPECT_EQ(cut.width * cut.height * 4, static_cast<int>(cut.pixels.size()));
+}
+
+TEST(LoadTex, RefusesHugeImagesAndMissingFiles) {
+  const struct {
+    uint16_t width, height;
+    bool loaded;
+  } cases[] = {{16384, 1, true}, {16385, 1, false}, {1, 16385, false}, {65535, 65535, false}};
+  for (const auto& c : cases) {
+    const Decoded decoded = Decode(TexFile(c.width, c.height, kTexRGBA, ""));
+    EXPECT_EQ(decoded.loaded, c.loaded) << c.width << "x" << c.height;
+  }
+  int width = -1, height = -1;
+  EXPECT_EQ(LoadTex("/nonexistent/t.tex", &width, &height), nullptr);
+  EXPECT_EQ(width, -1);
+  EXPECT_EQ(height, -1);
+  TempDir dir;
+  EXPECT_EQ(LoadTex(dir.Path(), &width, &height), nullptr);
+}
+
+}  // namespace
