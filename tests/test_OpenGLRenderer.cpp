@@ -2,6 +2,7 @@
 #include "rtl/Files.h"
 #include "rtl/Streams.h"
 #include "support/DialogRecorder.h"
+#include "support/MemoryStream.h"
 #include "support/ScreenWindow.h"
 #include "support/TempDir.h"
 #include "support/TgaFixture.h"
@@ -67,13 +68,6 @@ CMaterial* AddMaterial(C3DModel& model, const Rgb& colour) {
   return material;
 }
 
-std::shared_ptr<TMemoryStream> StreamOf(const std::string& bytes) {
-  auto stream = std::make_shared<TMemoryStream>();
-  stream->WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
-  stream->SetPosition(0);
-  return stream;
-}
-
 // A 2 x 2 TGA: buffer row 0 holds red, green; row 1 blue, white.
 std::string FourColourTga() {
   TgaHeader header;
@@ -131,7 +125,7 @@ TEST_F(Renderer, ClearsToDarkGreen) {
 TEST_F(Renderer, LitTexturedModelShowsItsTexture) {
   AddMaterial(model, {255, 255, 255});
   AddSquare(model, -2, -2, 2, 2, 0);
-  auto texture = StreamOf(FourColourTga());
+  auto texture = MemoryStreamOf(FourColourTga());
   renderer.LoadTexture(texture, kTextureTGA, 0, 0);
   Draw();
   // Texel row 0 is at the bottom of the square; each texel covers a quarter.
@@ -241,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, Resizing,
 TEST_F(Renderer, TextureOutsideTheBanksUploadsNothing) {
   glBindTexture(GL_TEXTURE_2D, 0);
   for (const auto& [slot, bank] : {std::pair{500, 0}, std::pair{-1, 0}, std::pair{0, 4}, std::pair{0, -1}}) {
-    auto texture = StreamOf(FourColourTga());
+    auto texture = MemoryStreamOf(FourColourTga());
     renderer.LoadTexture(texture, kTextureTGA, slot, bank);
     GLint bound = -1;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
@@ -250,9 +244,9 @@ TEST_F(Renderer, TextureOutsideTheBanksUploadsNothing) {
 }
 
 TEST_F(Renderer, DamagedJpegKeepsTheSlotAndTheNextTextureLoads) {
-  auto first = StreamOf(FourColourTga());
+  auto first = MemoryStreamOf(FourColourTga());
   renderer.LoadTexture(first, kTextureTGA, 3, 0);
-  auto damaged = StreamOf("\xFF\xD8\xFF\xDB garbage");
+  auto damaged = MemoryStreamOf("\xFF\xD8\xFF\xDB garbage");
   renderer.LoadTexture(damaged, kTextureJPEG, 3, 0);
   EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Error in JPEG file"});
   glBindTexture(GL_TEXTURE_2D, renderer.textureBank[0][3]);
@@ -260,7 +254,7 @@ TEST_F(Renderer, DamagedJpegKeepsTheSlotAndTheNextTextureLoads) {
 
   TgaHeader wide;
   wide.width = 5;
-  auto next = StreamOf(TgaHeaderBytes(wide) + std::string(15, '\x10'));
+  auto next = MemoryStreamOf(TgaHeaderBytes(wide) + std::string(15, '\x10'));
   renderer.LoadTexture(next, kTextureTGA, 4, 0);
   EXPECT_EQ(BoundTextureWidth(), 5);  // the new texture stays bound
   EXPECT_EQ(dialogs.Boxes().size(), 1u);
