@@ -1,4 +1,5 @@
 #include "model/Uni3D.h"
+#include "rtl/Exceptions.h"
 #include "rtl/Files.h"
 #include "rtl/Streams.h"
 #include "support/DialogRecorder.h"
@@ -207,6 +208,20 @@ TEST_F(Renderer, AxesComeBeforeTheOffset) {
   bool red = false;
   for (int dy = -1; dy <= 1; ++dy) red = red || Near(PixelAt(onX[0], onX[1] + dy), {255, 0, 0});
   EXPECT_TRUE(red);
+}
+
+TEST_F(Renderer, BadCornerIndexLeavesTheStateBalanced) {
+  AddMaterial(model, {255, 255, 255});
+  CMesh* mesh = AddSquare(model, -2, -2, 2, 2, 0);
+  mesh->faces.Item(1)->vertex[2] = 9;  // the mesh has 4 vertices
+  mesh->instances.Add(new CTransformation);
+  EXPECT_THROW(Draw(), EListError);
+  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Object:square vertex index of bound 9 of 4"});
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));  // no primitive left open
+  GLint depth = 0;
+  glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth);
+  EXPECT_EQ(depth, 1);
+  EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
 }
 
 struct ResizeCase {
