@@ -110,8 +110,14 @@ int main() {
   const double djpeg = Best(7, [&] {
     if (std::system(djpegCommand.c_str()) != 0) std::fprintf(stderr, "djpeg failed\n");
   });
-  std::printf("JPEG %dx%d: DecodeImage %.1f ms, djpeg %.1f ms, ratio %.2f (goal 1.5 or less)\n", width,
-              height, decode * 1000, djpeg * 1000, decode / djpeg);
+  // djpeg runs as a process: its start-up, measured on an empty command, is taken off.
+  const double start = Best(7, [] {
+    if (std::system("djpeg -version 2>/dev/null") < 0) std::fprintf(stderr, "no shell\n");
+  });
+  std::printf("JPEG %dx%d: DecodeImage %.1f ms, djpeg %.1f ms (%.1f ms of it process start), "
+              "ratio %.2f (%.2f without the start; goal 1.5 or less)\n",
+              width, height, decode * 1000, djpeg * 1000, start * 1000, decode / djpeg,
+              decode / (djpeg - start));
 
   QWidget window;
   window.resize(800, 600);
