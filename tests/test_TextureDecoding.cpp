@@ -2,6 +2,7 @@
 #include "rtl/Files.h"
 #include "rtl/Streams.h"
 #include "support/DialogRecorder.h"
+#include "support/MemoryStream.h"
 #include "support/ImageMagick.h"
 #include "support/TempDir.h"
 #include "support/TexFixture.h"
@@ -14,13 +15,6 @@
 #include <unistd.h>
 
 namespace {
-
-std::shared_ptr<TMemoryStream> StreamOf(const std::string& bytes) {
-  auto stream = std::make_shared<TMemoryStream>();
-  stream->WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
-  stream->SetPosition(0);
-  return stream;
-}
 
 std::string Rgba(const unsigned char* pixels, int width, int height) {
   return pixels == nullptr ? std::string()
@@ -46,7 +40,7 @@ protected:
   Decoding() { renderer.tempFile = dir.File("tempOGL.tmp"); }
 
   std::string Decode(const std::string& bytes, int format, int* width, int* height) {
-    auto stream = StreamOf(bytes);
+    auto stream = MemoryStreamOf(bytes);
     const auto pixels = renderer.DecodeImage(stream, width, height, format);
     return Rgba(pixels.get(), *width, *height);
   }

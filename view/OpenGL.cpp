@@ -28,6 +28,40 @@ void Place(const CTransformation& placement, float xzScale) {
   glScalef(xzScale, 1.0f, xzScale);
 }
 
+// glBegin and glEnd around a scope, and glPushMatrix and glPopMatrix: the
+// state stays balanced when a list-index error leaves the drawing.
+class Primitive {
+public:
+  explicit Primitive(GLenum mode) { glBegin(mode); }
+  ~Primitive() { glEnd(); }
+  Primitive(const Primitive&) = delete;
+  Primitive& operator=(const Primitive&) = delete;
+};
+
+class PushedMatrix {
+public:
+  PushedMatrix() { glPushMatrix(); }
+  ~PushedMatrix() { glPopMatrix(); }
+  PushedMatrix(const PushedMatrix&) = delete;
+  PushedMatrix& operator=(const PushedMatrix&) = delete;
+};
+
+// GL_TEXTURE_2D enabled for a scope, when asked for.
+class Texturing {
+public:
+  explicit Texturing(bool on) : on_(on) {
+    if (on_) glEnable(GL_TEXTURE_2D);
+  }
+  ~Texturing() {
+    if (on_) glDisable(GL_TEXTURE_2D);
+  }
+  Texturing(const Texturing&) = delete;
+  Texturing& operator=(const Texturing&) = delete;
+
+private:
+  bool on_;
+};
+
 void Line(float x1, float y1, float z1, float x2, float y2, float z2) {
   glVertex3f(x1, y1, z1);
   glVertex3f(x2, y2, z2);
@@ -119,49 +153,44 @@ void COpenGL::DrawAxes(float x, float y, float z) {
   } axesOf[] = {{1, 0, 0, 3, 0, 0}, {0, 1, 0, 0, 3, 0}, {0, 0, 1, 0, 0, 3}};
   for (const auto& axis : axesOf) {
     glColor4f(axis.red, axis.green, axis.blue, 1.0f);
-    glBegin(GL_LINES);
+    Primitive lines(GL_LINES);
     Line(x, y, z, x + axis.dx, y + axis.dy, z + axis.dz);
-    glEnd();
   }
   // The cube's corners, each face walked (-,-), (+,-), (+,+), (-,+).
   const float sx[] = {-2, 2, 2, -2};
   const float sy[] = {-2, -2, 2, 2};
   glColor4f(1, 1, 1, 1);
-  glBegin(GL_LINES);
+  Primitive lines(GL_LINES);
   for (float dz : {-2.0f, 2.0f})
     for (int k = 0; k < 4; ++k)
       Line(x + sx[k], y + sy[k], z + dz, x + sx[(k + 1) % 4], y + sy[(k + 1) % 4], z + dz);
   const float ex[] = {-2, -2, 2, 2};
   const float ey[] = {-2, 2, 2, -2};
   for (int k = 0; k < 4; ++k) Line(x + ex[k], y + ey[k], z - 2, x + ex[k], y + ey[k], z + 2);
-  glEnd();
 }
 
 void COpenGL::DrawModel(C3DModel* model, int bank, const float colour[4],
                         const unsigned char* visible, const unsigned char* useColour, bool textured) {
-  if (textured) glEnable(GL_TEXTURE_2D);
+  const Texturing texturing(textured);
   for (int i = 0; i < model->meshes.Count(); ++i) {
     if (visible != nullptr && visible[i] == 0) continue;
     const CMesh* mesh = model->meshes.Item(i);
     const CTransformation& placement = mesh->transformation;
-    glPushMatrix();
+    const PushedMatrix meshPlacement;
     if (placement.useMatrix)
       glMultMatrixf(placement.matrix);
     else
       Place(placement, placement.xzScale);
-    if (mesh->instances.Count() > 0) {
-      for (int k = 0; k < mesh->instances.Count(); ++k) {
-        glPushMatrix();
-        Place(*mesh->instances.Item(k), placement.xzScale);
-        DrawMesh(model, i, bank, colour, useColour, textured);
-        glPopMatrix();
-      }
-    } else {
+    if (mesh->instances.Count() == 0) {
+      DrawMesh(model, i, bank, colour, useColour, textured);
+      continue;
+    }
+    for (int k = 0; k < mesh->instances.Count(); ++k) {
+      const PushedMatrix instancePlacement;
+      Place(*mesh->instances.Item(k), placement.xzScale);
       DrawMesh(model, i, bank, colour, useColour, textured);
     }
-    glPopMatrix();
   }
-  if (textured) glDisable(GL_TEXTURE_2D);
 }
 
 void COpenGL::DrawMesh(C3DModel* model, int mesh, int bank, const float colour[4],
@@ -181,14 +210,13 @@ void COpenGL::DrawMesh(C3DModel* model, int mesh, int bank, const float colour[4
       else
         glColor4f(1, 1, 1, 1);
     }
-    glBegin(GL_TRIANGLES);
+    const Primitive triangle(GL_TRIANGLES);
     for (int corner = 0; corner < 3; ++corner) {
       const CVertex* v = drawn->GetFaceVertex(f, corner);
       glTexCoord2f(v->u, v->v);
       glNormal3f(v->nx, v->ny, v->nz);
       glVertex3f(v->x, v->y, v->z);
     }
-    glEnd();
   }
 }
 

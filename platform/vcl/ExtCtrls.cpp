@@ -48,8 +48,8 @@ bool ButtonOf(const QMouseEvent& event, TMouseButton& button) {
 // Makes sure the X server knows the windows that Qt created, so that other
 // connections can use them at once.
 void SyncWithServer() {
-  if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
-    XSync(x11->display(), False);
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (x11 != nullptr && x11->display() != nullptr) XSync(x11->display(), False);
 }
 
 }  // namespace

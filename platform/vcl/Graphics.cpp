@@ -45,11 +45,15 @@ void TBitmap::SetHeight(int height) {
 
 size_t TBitmap::RowBytes() const { return (static_cast<size_t>(width_) * 3 + 3) / 4 * 4; }
 
+// The pixels are undefined after a change of size; the memory is kept when
+// the size in bytes stays the same.
 void TBitmap::Allocate() {
-  pixels_.assign(RowBytes() * static_cast<size_t>(height_), 0);
+  const size_t bytes = RowBytes() * static_cast<size_t>(height_);
+  if (bytes != size_) pixels_ = std::make_unique_for_overwrite<uint8_t[]>(bytes);
+  size_ = bytes;
 }
 
 uint8_t* TBitmap::ScanLine(int row) {
   if (row < 0 || row >= height_) throw EInvalidGraphicOperation("Scan line index out of range");
-  return pixels_.data() + RowBytes() * static_cast<size_t>(row);
+  return pixels_.get() + RowBytes() * static_cast<size_t>(row);
 }

@@ -6,8 +6,8 @@
 #include "vcl/Controls.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <vector>
 
 class EInvalidGraphic : public Exception {
 public:
@@ -73,7 +73,8 @@ private:
 enum TPixelFormat { pfDevice, pf24bit };
 
 // A bitmap in memory; its scan lines are always 3 bytes per pixel (blue,
-// green, red), each padded to 4 bytes, and row 0 is the top row.
+// green, red), each padded to 4 bytes, and row 0 is the top row. A change of
+// size leaves the pixels undefined.
 class TBitmap : public TObject {
 public:
   TBitmap() : canvas_(*this) {}
@@ -97,6 +98,7 @@ private:
   TPixelFormat pixelFormat_ = pfDevice;
   int width_ = 0;
   int height_ = 0;
-  std::vector<uint8_t> pixels_;
+  std::unique_ptr<uint8_t[]> pixels_;
+  size_t size_ = 0;
   TCanvas canvas_;
 };

@@ -61,11 +61,13 @@ bool RunDecoder(const std::vector<uint8_t>& data, int& width, int& height, const
     info.out_color_space = JCS_EXT_BGR;
     jpeg_start_decompress(&info);
     while (info.output_scanline < info.output_height) {
-      const int row = static_cast<int>(info.output_scanline);
-      JSAMPROW scratch = target->scratch;
-      jpeg_read_scanlines(&info, &scratch, 1);
-      const int index = row - target->first;
-      if (index >= 0 && index < target->count)
+      const int index = static_cast<int>(info.output_scanline) - target->first;
+      const bool visible = index >= 0 && index < target->count;
+      // A whole row that lands in the bitmap is decoded in place.
+      const bool inPlace = visible && target->offset == 0 && target->columns == width;
+      JSAMPROW row = inPlace ? target->rows[index] : target->scratch;
+      jpeg_read_scanlines(&info, &row, 1);
+      if (visible && !inPlace)
         std::memcpy(target->rows[index], target->scratch + target->offset,
                     static_cast<size_t>(target->columns) * 3);
     }

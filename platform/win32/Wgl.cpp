@@ -83,10 +83,10 @@ VisualID WindowVisual(HWND window) {
   return XVisualIDFromVisual(attributes.visual);
 }
 
-// Whether the window can show what a config draws: the same visual.
-bool DrawsOnWindow(GLXFBConfig config, HWND window) {
-  return (ConfigAttribute(config, GLX_DRAWABLE_TYPE) & GLX_WINDOW_BIT) &&
-         static_cast<VisualID>(ConfigAttribute(config, GLX_VISUAL_ID)) == WindowVisual(window);
+// Whether a window of the visual can show what a config draws.
+bool DrawsOnWindow(GLXFBConfig config, VisualID visual) {
+  return visual != 0 && (ConfigAttribute(config, GLX_DRAWABLE_TYPE) & GLX_WINDOW_BIT) &&
+         static_cast<VisualID>(ConfigAttribute(config, GLX_VISUAL_ID)) == visual;
 }
 
 // How far what a config has lies from what was asked; having less counts more.
@@ -131,13 +131,14 @@ std::vector<std::string> XFontNames(const LOGFONTA& font) {
 
 int ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* want) {
   if (!ValidDC(dc) || want == nullptr) return 0;
+  const VisualID visual = WindowVisual(dc->window);
   int best = 0;
   int bestPenalty = 0;
   for (int format = 1; format <= win32::FrameBufferConfigCount(); ++format) {
     const GLXFBConfig config = FrameBufferConfig(format);
     const PIXELFORMATDESCRIPTOR have = Describe(config);
     if (have.iPixelType != want->iPixelType) continue;
-    if ((want->dwFlags & PFD_DRAW_TO_WINDOW) && !DrawsOnWindow(config, dc->window)) continue;
+    if ((want->dwFlags & PFD_DRAW_TO_WINDOW) && !DrawsOnWindow(config, visual)) continue;
     if ((want->dwFlags & PFD_DRAW_TO_BITMAP) && !(have.dwFlags & PFD_DRAW_TO_BITMAP)) continue;
     const int penalty = Mismatch(have, *want);
     if (best == 0 || penalty < bestPenalty) {
@@ -152,7 +153,7 @@ int ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* want) {
 BOOL SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR*) {
   if (!ValidDC(dc)) return FALSE;
   const GLXFBConfig config = FrameBufferConfig(format);
-  if (config == nullptr || !DrawsOnWindow(config, dc->window)) {
+  if (config == nullptr || !DrawsOnWindow(config, WindowVisual(dc->window))) {
     SetLastError(ERROR_INVALID_PIXEL_FORMAT);
     return FALSE;
   }
