@@ -2,14 +2,13 @@
 #include "support/ArchiveFixture.h"
 #include "support/DialogRecorder.h"
 #include "support/ImageMagick.h"
+#include "support/ScreenWindow.h"
 #include "support/TempDir.h"
 #include "support/TexFixture.h"
 #include "support/TgaFixture.h"
-#include "vcl/Application.h"
 #include "view/OpenGL.h"
 #include "view/TOpenGLQXPanel.h"
 
-#include <QWidget>
 #include <gtest/gtest.h>
 
 namespace {
@@ -36,19 +35,19 @@ std::string Jpeg(const TempDir& dir) {
   return ReadWholeFile(file);
 }
 
+// The core object and a renderer on a panel in a window, initialised as the
+// main window does.
 class CoreTextures : public ::testing::Test {
 protected:
-  static void SetUpTestSuite() { Application->Initialize(); }
-
-  void SetUp() override {
-    host.resize(64, 64);
-    panel.SetBounds(0, 0, 64, 64);
-    host.show();
-    panel.Handle();
-    ASSERT_NE(panel.hRC, nullptr) << panel.errorText;
-    renderer.InitGL(&panel);
+  CoreTextures() : window(64, 64), panel(window.Widget()) {
     renderer.tempFile = dir.File("tempOGL.tmp");
+    panel.SetBounds(0, 0, 64, 64);
+    panel.OnInit = [this](TObject*) { renderer.InitGL(&panel); };
+    window.Show();
+    ProcessEventsUntil([this] { return panel.HandleAllocated(); });
   }
+
+  void SetUp() override { ASSERT_NE(panel.hRC, nullptr) << panel.errorText; }
 
   // The width of the image in slot of bank 0; 0 when none was uploaded.
   int SlotSize(int slot) {
@@ -60,8 +59,8 @@ protected:
 
   TempDir dir;
   DialogRecorder dialogs;
-  QWidget host;
-  TOpenGLQXPanel panel{&host};
+  ScreenWindow window;
+  TOpenGLQXPanel panel;
   COpenGL renderer;
   GVSystem core;
 };
