@@ -76,4 +76,33 @@ TEST(FileStream, CreateDoesNotFollowASymbolicLink) {
   EXPECT_EQ(ReadWholeFile(dir.File("victim")), "keep");
 }
 
+// The same mix of small and large reads, writes and seeks on a buffered file
+// stream (buffer of 8 bytes) and on a memory stream leaves the same bytes.
+TEST(BufferedFileStream, BehavesLikeAnUnbufferedStream) {
+  TempDir dir;
+  TBufferedFileStream file(dir.File("buffered"), fmCreate, 8);
+  TMemoryStream memory;
+  const std::string large(20, 'L');
+  for (TStream* stream : {static_cast<TStream*>(&file), static_cast<TStream*>(&memory)}) {
+    stream->WriteBuffer("abc", 3);
+    stream->WriteBuffer(large.data(), 20);
+    stream->WriteBuffer("defg", 4);
+    stream->SetPosition(1);
+    stream->WriteBuffer("XY", 2);
+    EXPECT_EQ(stream->Size(), 27);
+    stream->SetPosition(2);
+    char read[32] = {};
+    EXPECT_EQ(stream->Read(read, 3), 3);
+    EXPECT_EQ(std::string(read, 3), "YLL");
+    EXPECT_EQ(stream->Position(), 5);
+    stream->Seek(-4, soEnd);
+    EXPECT_EQ(stream->Read(read, 32), 4);
+    EXPECT_EQ(std::string(read, 4), "defg");
+    stream->WriteBuffer("!", 1);
+  }
+  file.FlushToDisk();
+  EXPECT_EQ(ReadWholeFile(dir.File("buffered")),
+            std::string(reinterpret_cast<const char*>(memory.Memory()), static_cast<size_t>(memory.Size())));
+}
+
 }  // namespace

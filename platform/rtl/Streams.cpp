@@ -16,6 +16,20 @@ const char* const kWriteError = "Stream write error";
 
 std::string SystemErrorText() { return std::strerror(errno); }
 
+// Repeats a read or write call, transfer(done, remaining), until count bytes
+// are moved or it stops moving any; the bytes moved.
+template <typename Transfer>
+int64_t TransferAll(int64_t count, Transfer transfer) {
+  int64_t done = 0;
+  while (done < count) {
+    const ssize_t n = transfer(done, static_cast<size_t>(count - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += n;
+  }
+  return done;
+}
+
 }  // namespace
 
 int64_t TStream::Size() {
@@ -132,27 +146,13 @@ TFileStream::~TFileStream() {
 }
 
 int64_t TFileStream::Read(void* buffer, int64_t count) {
-  int64_t done = 0;
   auto* bytes = static_cast<uint8_t*>(buffer);
-  while (done < count) {
-    const ssize_t n = ::read(fd_, bytes + done, static_cast<size_t>(count - done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += n;
-  }
-  return done;
+  return TransferAll(count, [&](int64_t done, size_t n) { return ::read(fd_, bytes + done, n); });
 }
 
 int64_t TFileStream::Write(const void* buffer, int64_t count) {
-  int64_t done = 0;
   const auto* bytes = static_cast<const uint8_t*>(buffer);
-  while (done < count) {
-    const ssize_t n = ::write(fd_, bytes + done, static_cast<size_t>(count - done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += n;
-  }
-  return done;
+  return TransferAll(count, [&](int64_t done, size_t n) { return ::write(fd_, bytes + done, n); });
 }
 
 int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
@@ -168,4 +168,97 @@ void TFileStream::SetSize(int64_t size) {
 
 void TFileStream::FlushToDisk() {
   if (::fsync(fd_) != 0) throw EWriteError(kWriteError);
+}
+
+// --- TBufferedFileStream ---
+
+TBufferedFileStream::TBufferedFileStream(const std::string& fileName, uint16_t mode, int64_t bufferSize)
+    : TFileStream(fileName, mode), buffer_(static_cast<size_t>(std::max<int64_t>(bufferSize, 1))) {}
+
+TBufferedFileStream::~TBufferedFileStream() {
+  try {
+    FlushBuffer();
+  } catch (const EWriteError&) {
+    // Callers that need the bytes on disk flush before they let go.
+  }
+}
+
+int64_t TBufferedFileStream::FileRead(int64_t at, void* buffer, int64_t count) {
+  auto* bytes = static_cast<uint8_t*>(buffer);
+  return TransferAll(count, [&](int64_t done, size_t n) { return ::pread(Handle(), bytes + done, n, at + done); });
+}
+
+int64_t TBufferedFileStream::FileWrite(int64_t at, const void* buffer, int64_t count) {
+  const auto* bytes = static_cast<const uint8_t*>(buffer);
+  return TransferAll(count, [&](int64_t done, size_t n) { return ::pwrite(Handle(), bytes + done, n, at + done); });
+}
+
+void TBufferedFileStream::FlushBuffer() {
+  if (!dirty_) return;
+  dirty_ = false;
+  const int64_t length = bufferLength_;
+  bufferLength_ = 0;
+  if (FileWrite(bufferStart_, buffer_.data(), length) != length) throw EWriteError(kWriteError);
+}
+
+int64_t TBufferedFileStream::Read(void* buffer, int64_t count) {
+  if (count <= 0) return 0;
+  FlushBuffer();
+  const int64_t capacity = static_cast<int64_t>(buffer_.size());
+  const bool held = position_ >= bufferStart_ && position_ + count <= bufferStart_ + bufferLength_;
+  if (!held) {
+    if (count >= capacity) {
+      const int64_t n = FileRead(position_, buffer, count);
+      position_ += n;
+      return n;
+    }
+    bufferStart_ = position_;
+    bufferLength_ = FileRead(position_, buffer_.data(), capacity);
+  }
+  const int64_t n = std::clamp<int64_t>(bufferStart_ + bufferLength_ - position_, 0, count);
+  std::memcpy(buffer, buffer_.data() + (position_ - bufferStart_), static_cast<size_t>(n));
+  position_ += n;
+  return n;
+}
+
+int64_t TBufferedFileStream::Write(const void* buffer, int64_t count) {
+  if (count <= 0) return 0;
+  const int64_t capacity = static_cast<int64_t>(buffer_.size());
+  if (!dirty_ || position_ != bufferStart_ + bufferLength_ || bufferLength_ + count > capacity) {
+    FlushBuffer();
+    bufferStart_ = position_;
+    bufferLength_ = 0;
+  }
+  if (count >= capacity) {
+    const int64_t n = FileWrite(position_, buffer, count);
+    position_ += n;
+    return n;
+  }
+  std::memcpy(buffer_.data() + bufferLength_, buffer, static_cast<size_t>(count));
+  bufferLength_ += count;
+  dirty_ = true;
+  position_ += count;
+  return count;
+}
+
+int64_t TBufferedFileStream::Seek(int64_t offset, TSeekOrigin origin) {
+  if (origin == soEnd) {
+    FlushBuffer();
+    position_ = TFileStream::Seek(offset, soEnd);
+  } else {
+    position_ = std::max<int64_t>(0, (origin == soBeginning ? 0 : position_) + offset);
+  }
+  return position_;
+}
+
+void TBufferedFileStream::SetSize(int64_t size) {
+  FlushBuffer();
+  bufferLength_ = 0;
+  TFileStream::SetSize(size);
+  position_ = std::min(position_, size);
+}
+
+void TBufferedFileStream::FlushToDisk() {
+  FlushBuffer();
+  TFileStream::FlushToDisk();
 }

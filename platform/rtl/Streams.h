@@ -78,8 +78,38 @@ public:
   // Forces what was written onto the disk; raises EWriteError on failure.
   void FlushToDisk();
   const std::string& FileName() const { return fileName_; }
+  int Handle() const { return fd_; }
 
 private:
   std::string fileName_;
   int fd_ = -1;
+};
+
+// A file stream that gathers small reads and writes in a buffer of its own,
+// so that walking many small records costs few system calls. Reads and writes
+// larger than the buffer go straight to the file. FlushToDisk and the
+// destructor write out what is buffered.
+class TBufferedFileStream : public TFileStream {
+public:
+  TBufferedFileStream(const std::string& fileName, uint16_t mode, int64_t bufferSize = 8192);
+  ~TBufferedFileStream() override;
+
+  int64_t Read(void* buffer, int64_t count) override;
+  int64_t Write(const void* buffer, int64_t count) override;
+  int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+  void SetSize(int64_t size) override;
+
+  // Writes the buffered bytes to the file; raises EWriteError when it comes short.
+  void FlushBuffer();
+  void FlushToDisk();
+
+private:
+  int64_t FileRead(int64_t at, void* buffer, int64_t count);
+  int64_t FileWrite(int64_t at, const void* buffer, int64_t count);
+
+  std::vector<uint8_t> buffer_;
+  int64_t bufferStart_ = 0;   // file position of buffer_[0]
+  int64_t bufferLength_ = 0;  // bytes held, read from or to be written to the file
+  bool dirty_ = false;        // the bytes held are still to be written
+  int64_t position_ = 0;
 };

@@ -1,0 +1,40 @@
+#pragma once
+// The open AR archive: its directory and path, and the operations that read
+// entries out of it and rewrite it.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class TMemoryStream;
+class TMyZIP;
+class TStream;
+class TStringList;
+
+class ARArchive {
+public:
+  // False when no file exists at path or it begins with "DAVE".
+  bool Open(const std::string& path);
+
+  // Never an empty pointer: an absent entry gives an empty stream at position 0.
+  std::shared_ptr<TMemoryStream> ExtractFile(const std::string& name);
+  static std::shared_ptr<TMemoryStream> ExtractFromZip(const std::shared_ptr<TStream>& image,
+                                                       const std::string& name);
+  // Adds one file to an update package; the first call on an empty stream creates it.
+  static bool AddToZip(const std::shared_ptr<TStream>& image, const std::shared_ptr<TStream>& data,
+                       const std::string& name);
+  // A ZIP image of the matching entries, their data copied raw, at position 0.
+  std::shared_ptr<TMemoryStream> ExtractEntries(const std::shared_ptr<TStringList>& patterns);
+
+  // Rewrite the archive (merged with the package, or without the matching
+  // entries) and reopen it.
+  bool AddFiles(const std::shared_ptr<TStream>& package);
+  bool DeleteFiles(const std::shared_ptr<TStringList>& patterns);
+
+  std::shared_ptr<TMyZIP> Zip;
+  std::string FileName;
+
+private:
+  // Lets write fill the temporary file, then moves it over the archive.
+  bool Rewrite(const std::function<bool(const std::string& temporary)>& write);
+};

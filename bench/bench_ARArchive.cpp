@@ -1,0 +1,141 @@
+// Archive operations on a large archive, against cp, unzip -l and zip.
+// Every operation runs in a process of its own (bench_ARArchive_op, which
+// links nothing but the archive code), so that its wall time and peak memory
+// are measured alike for this program and for the tools.
+//
+//   bench_ARArchive [directory]   (default: a fresh directory under /tmp)
+
+#include "bench/ArchiveBenchNames.h"
+#include "support/ArchiveFixture.h"
+#include "support/TempDir.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int kRuns = 3;
+
+// Half the entries incompressible and stored, half text and deflated.
+std::vector<FixtureEntry> MakeEntries(size_t storedSize, size_t textSize) {
+  std::mt19937 random(42);
+  const char* words[] = {"mass", "power", "gear", "brake", "steer", "wheel", "=", "\r\n", "1200", "0.35", "rpm"};
+  std::vector<FixtureEntry> entries;
+  for (int i = 0; i < kEntries / 2; ++i) {
+    std::string data(storedSize, '\0');
+    for (char& c : data) c = static_cast<char>(random());
+    entries.push_back({DataName(i), std::move(data), false});
+    std::string text;
+    while (text.size() < textSize) text += std::string(words[random() % 11]) + " ";
+    entries.push_back({TextName(i), text, true});
+  }
+  return entries;
+}
+
+struct Figure {
+  double seconds = 0;
+  long peakKilobytes = 0;
+};
+
+// Runs the command (with an optional unmeasured preparation) kRuns times; the fastest run.
+Figure Measure(const std::vector<std::string>& command, const std::vector<std::string>& prepare = {}) {
+  Figure best{1e9, 0};
+  for (int run = 0; run < kRuns; ++run) {
+    if (!prepare.empty()) {
+      std::string line;
+      for (const std::string& word : prepare) line += "'" + word + "' ";
+      if (std::system(line.c_str()) != 0) std::fprintf(stderr, "preparation failed: %s\n", line.c_str());
+    }
+    std::fflush(stdout);
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = fork();
+    if (child == 0) {
+      std::vector<char*> argv;
+      for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
+      argv.push_back(nullptr);
+      if (freopen("/dev/null", "w", stdout) == nullptr) _exit(127);
+      execvp(argv[0], argv.data());
+      _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::fprintf(stderr, "failed: %s\n", command[0].c_str());
+    best.seconds = std::min(best.seconds, seconds);
+    best.peakKilobytes = std::max(best.peakKilobytes, usage.ru_maxrss);
+  }
+  return best;
+}
+
+void PrintRow(const char* label, const Figure& ours, const char* toolLabel, const Figure& tool) {
+  std::printf("%-28s %9.1f ms %8ld KB | %-22s %9.1f ms %8ld KB | ratio %5.2f\n", label, ours.seconds * 1000,
+              ours.peakKilobytes, toolLabel, tool.seconds * 1000, tool.peakKilobytes, ours.seconds / tool.seconds);
+}
+
+// Written by a child process, so that this one stays small for the ones it starts.
+void WriteBenchArchive(const std::string& archive, size_t storedSize, size_t textSize) {
+  std::fflush(stdout);
+  const pid_t child = fork();
+  if (child == 0) {
+    WriteArchive(archive, MakeEntries(storedSize, textSize));
+    _exit(0);
+  }
+  waitpid(child, nullptr, 0);
+}
+
+void Bench(const std::string& self, const std::string& dir, const char* title, size_t storedSize, size_t textSize) {
+  const std::string archive = dir + "bench.ar";
+  const std::string copy = dir + "copy.ar";
+  WriteBenchArchive(archive, storedSize, textSize);
+  std::printf("\n%s: %d entries, %.1f MB\n", title, kEntries,
+              static_cast<double>(std::filesystem::file_size(archive)) / 1e6);
+
+  // The changed file for zip's update, under the entry's own name.
+  std::filesystem::create_directories(dir + "update/tune");
+  WriteWholeFile(dir + "update/" + TextName(7), std::string(1024, 'c'));
+
+  const std::vector<std::string> fresh = {"cp", archive, copy};
+  const Figure cp = Measure({"cp", archive, copy});
+  const Figure cpSync = Measure({"sh", "-c", "cp '" + archive + "' '" + copy + "' && sync '" + copy + "'"});
+  const Figure list = Measure({"unzip", "-l", archive});
+  const Figure zipUpdate = Measure({"sh", "-c", "cd '" + dir + "update' && zip -q '" + copy + "' '" + TextName(7) + "'"},
+                                   fresh);
+  const Figure open = Measure({self, "open", archive});
+  const Figure extract = Measure({self, "extract", archive});
+  const Figure merge = Measure({self, "merge", copy}, fresh);
+  const Figure remove = Measure({self, "delete", copy}, fresh);
+
+  PrintRow("ARArchive::Open", open, "unzip -l", list);
+  PrintRow("ARArchive::ExtractFile", extract, "unzip -l", list);
+  PrintRow("AddFiles (1 KB changed)", merge, "cp", cp);
+  PrintRow("AddFiles (1 KB changed)", merge, "cp + sync", cpSync);
+  PrintRow("AddFiles (1 KB changed)", merge, "zip update of a copy", zipUpdate);
+  PrintRow("DeleteFiles (10 entries)", remove, "cp", cp);
+  PrintRow("DeleteFiles (10 entries)", remove, "cp + sync", cpSync);
+  std::filesystem::remove(archive);
+  std::filesystem::remove(copy);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string self =
+      std::filesystem::canonical("/proc/self/exe").parent_path().string() + "/bench_ARArchive_op";
+  TempDir scratch;
+  const std::string dir = argc == 2 ? std::string(argv[1]) + "/" : scratch.Path();
+  std::printf("Fastest of %d runs; wall time and peak resident memory of each process.\n", kRuns);
+  Bench(self, dir, "Large archive", 90 * 1024, 40 * 1024);
+  // The same entry count with little data: memory should not follow the data size.
+  Bench(self, dir, "Small archive", 256, 256);
+  return 0;
+}

@@ -1,0 +1,53 @@
+#pragma once
+// The ZIP component: reads and writes small ZIP images held in streams.
+// Entries are stored or deflated (raw deflate); every failure raises EZipError.
+
+#include "rtl/Exceptions.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class TStream;
+
+class EZipError : public Exception {
+public:
+  explicit EZipError(const std::string& message) : Exception(message) {}
+};
+
+class TZipForge {
+public:
+  // Reads the image held in the stream, or starts an empty one (create).
+  void OpenArchive(TStream* stream, bool create);
+  // 0 stores the entries added next; 1 to 9 deflate them at that level.
+  void SetCompressionMode(int level);
+  // Adds (or replaces) the entry name with count bytes of the stream from
+  // position (count 0: to the end). Only date-time 0, the current time, is supported.
+  void AddFromStream(const std::string& name, TStream& stream, int64_t position, int64_t count, int attributes,
+                     double dateTime);
+  // Finds the entry without regard to ASCII case, checks it and writes its content.
+  void ExtractToStream(const std::string& name, TStream& stream);
+  // Writes the whole image back into the stream when anything was added.
+  void CloseArchive();
+
+private:
+  struct Entry {
+    std::string name;
+    uint16_t versionNeeded = 0;
+    uint16_t method = 0;
+    uint32_t dosDateTime = 0;
+    uint32_t crc = 0;
+    uint32_t uncompressedSize = 0;
+    uint32_t externalAttributes = 0;
+    std::string data;  // as stored
+  };
+
+  TStream& OpenStream();
+  Entry* Find(const std::string& name);
+  void ReadImage(const std::string& image);
+
+  TStream* stream_ = nullptr;
+  std::vector<Entry> entries_;
+  int level_ = 9;
+  bool changed_ = false;
+};

@@ -1,0 +1,215 @@
+#include "support/ArchiveFixture.h"
+
+#include "support/TempDir.h"
+#include "rtl/Streams.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <zlib.h>
+
+namespace {
+
+const uint32_t kFixedDosTime = 0x5A2C6E00;
+
+void Put16(std::string& out, uint32_t value) {
+  out.push_back(static_cast<char>(value & 0xFF));
+  out.push_back(static_cast<char>((value >> 8) & 0xFF));
+}
+
+void Put32(std::string& out, uint32_t value) {
+  Put16(out, value & 0xFFFF);
+  Put16(out, value >> 16);
+}
+
+uint32_t Get16(const std::string& in, size_t at) {
+  if (at + 2 > in.size()) throw std::runtime_error("ZIP fixture: read past the end");
+  return static_cast<uint8_t>(in[at]) | static_cast<uint8_t>(in[at + 1]) << 8;
+}
+
+uint32_t Get32(const std::string& in, size_t at) { return Get16(in, at) | Get16(in, at + 2) << 16; }
+
+std::string RawDeflate(const std::string& data) {
+  z_stream z{};
+  deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+  std::string out(deflateBound(&z, data.size()), '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  z.avail_in = static_cast<uInt>(data.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  deflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+std::string RawInflate(const std::string& data, size_t size) {
+  z_stream z{};
+  inflateInit2(&z, -MAX_WBITS);
+  std::string out(size, '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  z.avail_in = static_cast<uInt>(data.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  const int status = inflate(&z, Z_FINISH);
+  inflateEnd(&z);
+  if (status != Z_STREAM_END || z.total_out != size) throw std::runtime_error("ZIP fixture: bad deflate data");
+  return out;
+}
+
+uint32_t Crc(const std::string& data) {
+  return static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+}
+
+// An "extended timestamp" extra field whose length differs between the local
+// header (modification and access time) and the central entry (modification time).
+std::string ExtraField(bool local) {
+  std::string field;
+  Put16(field, 0x5455);
+  Put16(field, local ? 9 : 5);
+  field.push_back(3);
+  Put32(field, 1700000000);
+  if (local) Put32(field, 1700000000);
+  return field;
+}
+
+struct RawEntry {
+  std::string name;
+  uint16_t method;
+  uint32_t uncompressedSize;
+  std::string data;
+};
+
+std::vector<RawEntry> ReadRawEntries(const std::string& path) {
+  const std::string zip = ReadWholeFile(path);
+  if (zip.size() < 22) throw std::runtime_error("ZIP fixture: no end record in " + path);
+  size_t end = zip.size() - 22;
+  while (Get32(zip, end) != 0x06054B50 || end + 22 + Get16(zip, end + 20) != zip.size()) {
+    if (end == 0) throw std::runtime_error("ZIP fixture: no end record in " + path);
+    --end;
+  }
+  std::vector<RawEntry> entries;
+  size_t at = Get32(zip, end + 16);
+  for (uint32_t i = 0, count = Get16(zip, end + 10); i < count; ++i) {
+    if (Get32(zip, at) != 0x02014B50) throw std::runtime_error("ZIP fixture: bad central entry");
+    const uint32_t nameLength = Get16(zip, at + 28);
+    const size_t local = Get32(zip, at + 42);
+    const size_t data = local + 30 + Get16(zip, local + 26) + Get16(zip, local + 28);
+    const uint32_t compressedSize = Get32(zip, at + 20);
+    if (Get32(zip, local) != 0x04034B50 || data + compressedSize > zip.size())
+      throw std::runtime_error("ZIP fixture: bad local header");
+    entries.push_back({zip.substr(at + 46, nameLength), static_cast<uint16_t>(Get16(zip, at + 10)),
+                       Get32(zip, at + 24), zip.substr(data, compressedSize)});
+    at += 46 + nameLength + Get16(zip, at + 30) + Get16(zip, at + 32);
+  }
+  return entries;
+}
+
+}  // namespace
+
+std::string MakeZipImage(const std::vector<FixtureEntry>& entries, ZipImageOptions options) {
+  std::string image;
+  std::string directory;
+  for (const FixtureEntry& entry : entries) {
+    const std::string stored = entry.deflate ? RawDeflate(entry.data) : entry.data;
+    const std::string localExtra = options.extraFields ? ExtraField(true) : "";
+    const std::string centralExtra = options.extraFields ? ExtraField(false) : "";
+    const std::string comment = options.comments ? "comment of " + entry.name : "";
+    const uint32_t offset = static_cast<uint32_t>(image.size());
+    const uint16_t method = entry.deflate ? 8 : 0;
+
+    Put32(image, 0x04034B50);
+    Put16(image, 20);
+    Put16(image, 0);
+    Put16(image, method);
+    Put32(image, kFixedDosTime);
+    Put32(image, Crc(entry.data));
+    Put32(image, static_cast<uint32_t>(stored.size()));
+    Put32(image, static_cast<uint32_t>(entry.data.size()));
+    Put16(image, static_cast<uint32_t>(entry.name.size()));
+    Put16(image, static_cast<uint32_t>(localExtra.size()));
+    image += entry.name + localExtra + stored;
+
+    Put32(directory, 0x02014B50);
+    Put16(directory, 20);
+    Put16(directory, 20);
+    Put16(directory, 0);
+    Put16(directory, method);
+    Put32(directory, kFixedDosTime);
+    Put32(directory, Crc(entry.data));
+    Put32(directory, static_cast<uint32_t>(stored.size()));
+    Put32(directory, static_cast<uint32_t>(entry.data.size()));
+    Put16(directory, static_cast<uint32_t>(entry.name.size()));
+    Put16(directory, static_cast<uint32_t>(centralExtra.size()));
+    Put16(directory, static_cast<uint32_t>(comment.size()));
+    Put16(directory, 0);
+    Put16(directory, 0);
+    Put32(directory, 0x20);
+    Put32(directory, offset);
+    directory += entry.name + centralExtra + comment;
+  }
+  const std::string archiveComment = options.comments ? "archive comment" : "";
+  const uint32_t directoryOffset = static_cast<uint32_t>(image.size());
+  image += directory;
+  Put32(image, 0x06054B50);
+  Put16(image, 0);
+  Put16(image, 0);
+  Put16(image, static_cast<uint32_t>(entries.size()));
+  Put16(image, static_cast<uint32_t>(entries.size()));
+  Put32(image, static_cast<uint32_t>(directory.size()));
+  Put32(image, directoryOffset);
+  Put16(image, static_cast<uint32_t>(archiveComment.size()));
+  return image + archiveComment;
+}
+
+void WriteArchive(const std::string& path, const std::vector<FixtureEntry>& entries, ZipImageOptions options) {
+  WriteWholeFile(path, MakeZipImage(entries, options));
+}
+
+std::map<std::string, std::string> ReadArchiveEntries(const std::string& path) {
+  std::map<std::string, std::string> result;
+  for (const RawEntry& entry : ReadRawEntries(path))
+    result[entry.name] = entry.method == 8 ? RawInflate(entry.data, entry.uncompressedSize) : entry.data;
+  return result;
+}
+
+std::map<std::string, std::string> ReadCompressedEntries(const std::string& path) {
+  std::map<std::string, std::string> result;
+  for (const RawEntry& entry : ReadRawEntries(path)) result[entry.name] = entry.data;
+  return result;
+}
+
+std::vector<std::string> ReadEntryNames(const std::string& path) {
+  std::vector<std::string> names;
+  for (const RawEntry& entry : ReadRawEntries(path)) names.push_back(entry.name);
+  return names;
+}
+
+bool UnzipTestPasses(const std::string& path) {
+  return std::system(("unzip -tq '" + path + "' >/dev/null 2>&1").c_str()) == 0;
+}
+
+void WriteInfoZipArchive(const std::string& path, const std::vector<FixtureEntry>& entries, bool plainZip) {
+  TempDir files;
+  for (const FixtureEntry& entry : entries) {
+    std::filesystem::create_directories(std::filesystem::path(files.File(entry.name)).parent_path());
+    WriteWholeFile(files.File(entry.name), entry.data);
+  }
+  const std::string target = std::filesystem::absolute(path).string();
+  for (const FixtureEntry& entry : entries) {
+    const std::string command = "cd '" + files.Path() + "' && zip -q -D " + (plainZip ? "" : "-X ") +
+                                (entry.deflate ? "-9 '" : "-0 '") + target + "' '" + entry.name + "'";
+    if (std::system(command.c_str()) != 0) throw std::runtime_error("zip failed: " + command);
+  }
+}
+
+std::shared_ptr<TMemoryStream> MemoryStreamOf(const std::string& bytes) {
+  auto stream = std::make_shared<TMemoryStream>();
+  stream->WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+  stream->SetPosition(0);
+  return stream;
+}
+
+std::string BytesOf(TMemoryStream& stream) {
+  return std::string(reinterpret_cast<const char*>(stream.Memory()), static_cast<size_t>(stream.Size()));
+}

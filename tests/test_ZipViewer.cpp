@@ -1,0 +1,271 @@
+#include "archive/ZipViewer.h"
+#include "rtl/Exceptions.h"
+#include "rtl/Streams.h"
+#include "rtl/StringList.h"
+#include "support/ArchiveFixture.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::vector<std::string> Names(const TMyZIP& zip) {
+  std::vector<std::string> names;
+  for (const auto& entry : zip.FileDirectories) names.emplace_back(entry->Name());
+  return names;
+}
+
+std::vector<std::string> HeaderNames(const TMyZIP& zip) {
+  std::vector<std::string> names;
+  for (const auto& header : zip.FileHeaders) names.emplace_back(header->Name());
+  return names;
+}
+
+TStringList Patterns(const std::vector<std::string>& lines) {
+  TStringList list;
+  for (const std::string& line : lines) list.Add(line);
+  return list;
+}
+
+const std::string kLongName = "tune/" + std::string(250, 'n');  // 255 bytes
+
+TEST(ZipViewerOpen, ListsCentralEntriesInFileOrderWithLowerCaseNames) {
+  const auto image = MemoryStreamOf(MakeZipImage({{"b.info", "bbb"},
+                                            {"Tune/Vehicle/ABC.VEHCARSIM", std::string(300, 'x')},
+                                            {"texture/\xC9t\xE9.TEX", "e", false},
+                                            {kLongName, "long"}}));
+  TMyZIP zip;
+  ASSERT_TRUE(zip.Open(image.get()));
+  const std::vector<std::string> expected = {"b.info", "tune/vehicle/abc.vehcarsim", "texture/\xC9t\xE9.tex",
+                                             kLongName};
+  EXPECT_EQ(Names(zip), expected);
+  EXPECT_EQ(HeaderNames(zip), expected);
+  EXPECT_EQ(zip.FileDirectories[3]->FileName[255], '\0');
+  EXPECT_EQ(zip.FileHeaders[0]->DataOffset, 30u + 6u);
+  EXPECT_EQ(zip.FileHeaders[1]->Source, image.get());
+  EXPECT_EQ(zip.Stream, image.get());
+  EXPECT_TRUE(zip.DirectoryComplete());
+
+  // A second open frees the first one's records.
+  const auto empty = MemoryStreamOf(MakeZipImage({}));
+  ASSERT_TRUE(zip.Open(empty.get()));
+  EXPECT_TRUE(zip.FileDirectories.empty());
+  EXPECT_TRUE(zip.FileHeaders.empty());
+  EXPECT_TRUE(zip.DirectoryComplete());
+  EXPECT_FALSE(zip.Open(static_cast<TStream*>(nullptr)));
+  zip.ClearLists();
+  EXPECT_FALSE(zip.DirectoryComplete());
+}
+
+TEST(ZipViewerOpen, CheckIdComparesTheLeadingBytes) {
+  const uint8_t local[4] = {0x50, 0x4B, 0x03, 0x04};
+  EXPECT_TRUE(TMyZIP::CheckID(local, ""));
+  EXPECT_TRUE(TMyZIP::CheckID(local, "PK\x03\x04"));
+  EXPECT_FALSE(TMyZIP::CheckID(local, "PK\x01\x02"));
+}
+
+TEST(ZipViewerOpen, LocalHeaderTakesSizesAndNameLengthFromTheCentralEntry) {
+  std::string bytes = MakeZipImage({{"a.txt", "hello hello hello", false}});
+  bytes[14] ^= 0x55;             // local CRC
+  bytes[18] = bytes[22] = 0x7F;  // local sizes
+  const auto image = MemoryStreamOf(bytes);
+  TMyZIP zip;
+  ASSERT_TRUE(zip.Open(image.get()));
+  ASSERT_EQ(zip.FileHeaders.size(), 1u);
+  const TZipFileHeader& header = *zip.FileHeaders[0];
+  EXPECT_EQ(header.CompressedSize, 17u);
+  EXPECT_EQ(header.UncompressedSize, 17u);
+  EXPECT_NE(header.CRC32, zip.FileDirectories[0]->CRC32);
+  EXPECT_EQ(header.DataOffset, 30u + 5u);
+}
+
+// Tools that repack archives add extra fields and comments; they are stepped over.
+TEST(ZipViewerOpen, StepsOverExtraFieldsAndComments) {
+  const std::vector<FixtureEntry> entries = {{"a.txt", "first"}, {"b/c.txt", std::string(500, 'c')}, {"d", "d", false}};
+  for (const ZipImageOptions options : {ZipImageOptions{true, false}, ZipImageOptions{false, true},
+                                        ZipImageOptions{true, true}}) {
+    const auto image = MemoryStreamOf(MakeZipImage(entries, options));
+    TMyZIP zip;
+    ASSERT_TRUE(zip.Open(image.get()));
+    EXPECT_EQ(Names(zip), (std::vector<std::string>{"a.txt", "b/c.txt", "d"}));
+    EXPECT_TRUE(zip.DirectoryComplete());
+    TMemoryStream copy;
+    const TStringList all = Patterns({"*"});
+    ASSERT_TRUE(zip.Extract(&all, &copy));
+    TempDir dir;
+    copy.SaveToFile(dir.File("copy.zip"));
+    EXPECT_TRUE(UnzipTestPasses(dir.File("copy.zip")));
+    EXPECT_EQ(ReadArchiveEntries(dir.File("copy.zip")),
+              (std::map<std::string, std::string>{{"a.txt", "first"}, {"b/c.txt", std::string(500, 'c')}, {"d", "d"}}));
+  }
+}
+
+TEST(ZipViewerOpen, NameLongerThanTheFieldKeepsTheWalkInStep) {
+  const std::string name300 = "texture/" + std::string(292, 'q');
+  const auto image = MemoryStreamOf(MakeZipImage({{name300, "long one"}, {"z.txt", "after"}}));
+  TMyZIP zip;
+  ASSERT_TRUE(zip.Open(image.get()));
+  ASSERT_EQ(zip.FileDirectories.size(), 2u);
+  EXPECT_EQ(zip.FileDirectories[0]->Name(), name300.substr(0, 255));
+  EXPECT_EQ(zip.FileDirectories[0]->FileName[255], '\0');
+  EXPECT_EQ(zip.FileHeaders[1]->Name(), "z.txt");
+
+  // Rewritten, it is held under its first 255 bytes.
+  TempDir dir;
+  zip.CopyArchive(dir.File("copy.zip"));
+  EXPECT_TRUE(UnzipTestPasses(dir.File("copy.zip")));
+  EXPECT_EQ(ReadArchiveEntries(dir.File("copy.zip")),
+            (std::map<std::string, std::string>{{name300.substr(0, 255), "long one"}, {"z.txt", "after"}}));
+}
+
+TEST(ZipViewerOpen, AnythingButAZipArchiveOpensEmpty) {
+  for (const std::string& bytes : {std::string(), std::string("PK"), std::string(100, 'x'),
+                                   std::string("PK\x05\x06") + std::string(18, '\0')}) {
+    const auto stream = MemoryStreamOf(bytes);
+    TMyZIP zip;
+    EXPECT_TRUE(zip.Open(stream.get()));
+    EXPECT_TRUE(zip.FileDirectories.empty());
+    EXPECT_TRUE(zip.FileHeaders.empty());
+  }
+}
+
+TEST(ZipViewerMatch, GlobPatterns) {
+  struct Case {
+    const char* name;
+    const char* pattern;
+    bool match;
+  } cases[] = {
+      {"anything/at/all", "*", true},
+      {"texture/a.tex", "texture/*.tex", true},
+      {"texture/sub/a.tex", "texture/*.tex", true},
+      {"texture/a.tga", "texture/*.tex", false},
+      {"jpg/abc.jpg", "jpg/ab?.jpg", true},
+      {"jpg/ab.jpg", "jpg/ab?.jpg", false},
+      {"texture/a.tex", "TEXTURE/A.TEX", true},
+      {"texture/a.tex", "texture/a.te", false},
+      {"texture/a.te", "texture/a.tex", false},
+      {"texture/car_dmg.tex", "texture*_dmg*", true},
+  };
+  for (const Case& c : cases) {
+    const TStringList list = Patterns({"other", c.pattern});
+    EXPECT_EQ(TMyZIP::IsOnTheList(c.name, &list), c.match) << c.name << " " << c.pattern;
+  }
+  const TStringList none;
+  EXPECT_FALSE(TMyZIP::IsOnTheList("a", &none));
+  EXPECT_FALSE(TMyZIP::IsOnTheList("a", nullptr));
+  // Texts longer than the matching buffers match nothing.
+  const TStringList tooLong = Patterns({std::string(300, '*')});
+  EXPECT_FALSE(TMyZIP::IsOnTheList("a", &tooLong));
+  const TStringList a = Patterns({"a"});
+  EXPECT_TRUE(TMyZIP::IsOnTheList(std::string("a\0\0\0", 4), &a));
+}
+
+TEST(ZipViewerSort, NamesCompareAsUnsignedBytesShorterFirst) {
+  TZipDirectory a, b, c;
+  auto name = [](TZipDirectory& d, const std::string& text) {
+    text.copy(d.FileName, text.size());
+    d.FileNameLength = static_cast<uint16_t>(text.size());
+  };
+  name(a, "tune/x");
+  name(b, "tune/x.info");
+  name(c, "tune/\xE9");
+  EXPECT_LT(CompareDirectories(a, b), 0);
+  EXPECT_GT(CompareDirectories(c, b), 0);
+  EXPECT_EQ(CompareDirectories(a, a), 0);
+}
+
+TEST(ZipViewerExtract, WritesMatchingEntriesInNameOrder) {
+  std::string bytes = MakeZipImage({{"tune/x.info", "info"}, {"geometry/car.pkg", "", false}, {"tune/x", "x", false}});
+  bytes[6] = 0x0A;  // flags 0x080A on the first entry, local and central
+  bytes[7] = 0x08;
+  const size_t central = bytes.size() - 22 - (46 + 11) - (46 + 16) - (46 + 6);
+  bytes[central + 8] = 0x0A;
+  bytes[central + 9] = 0x08;
+  const auto archive = MemoryStreamOf(bytes);
+  TMyZIP zip;
+  ASSERT_TRUE(zip.Open(archive.get()));
+
+  TMemoryStream image;
+  const TStringList all = Patterns({"*"});
+  ASSERT_TRUE(zip.Extract(&all, &image));
+  EXPECT_EQ(Names(zip), (std::vector<std::string>{"geometry/car.pkg", "tune/x", "tune/x.info"}));
+  EXPECT_EQ(HeaderNames(zip), Names(zip));
+  TempDir dir;
+  image.SaveToFile(dir.File("image.zip"));
+  EXPECT_TRUE(UnzipTestPasses(dir.File("image.zip")));
+  EXPECT_EQ(ReadEntryNames(dir.File("image.zip")), Names(zip));
+  EXPECT_EQ(ReadArchiveEntries(dir.File("image.zip"))["geometry/car.pkg"], "");
+
+  TMyZIP written;
+  ASSERT_TRUE(written.Open(&image));
+  // The high byte and the data-descriptor bit are cleared.
+  EXPECT_EQ(written.FileDirectories[2]->Flags, 0x0002);
+  EXPECT_EQ(written.FileHeaders[2]->Flags, 0x0002);
+
+  const TStringList empty;
+  for (const TStringList* patterns : {static_cast<const TStringList*>(nullptr), &empty}) {
+    TMemoryStream nothing;
+    ASSERT_TRUE(zip.Extract(patterns, &nothing));
+    EXPECT_EQ(nothing.Size(), 22);
+  }
+  EXPECT_FALSE(zip.Extract(&all, static_cast<TStream*>(nullptr)));
+}
+
+TEST(ZipViewerMerge, ReplacesAndAddsAndKeepsOtherEntriesRaw) {
+  TempDir dir;
+  WriteArchive(dir.File("car.ar"), {{"tune/a.txt", std::string(400, 'a')},
+                                    {"texture/t.tex", std::string(5000, 't')},
+                                    {"geometry/g.pkg", std::string(700, 'g'), false}});
+  const auto package = MemoryStreamOf(MakeZipImage({{"tune/a.txt", "new a"}, {"tune/b.txt", "b"}}));
+  TMyZIP zip;
+  ASSERT_TRUE(zip.Open(dir.File("car.ar")));
+  {
+    TFileStream merged(dir.File("merged.ar"), fmCreate);
+    ASSERT_TRUE(zip.Add(package.get(), &merged));
+  }
+  EXPECT_TRUE(UnzipTestPasses(dir.File("merged.ar")));
+  EXPECT_EQ(ReadEntryNames(dir.File("merged.ar")),
+            (std::vector<std::string>{"geometry/g.pkg", "texture/t.tex", "tune/a.txt", "tune/b.txt"}));
+  EXPECT_EQ(ReadArchiveEntries(dir.File("merged.ar"))["tune/a.txt"], "new a");
+  const auto before = ReadCompressedEntries(dir.File("car.ar"));
+  const auto after = ReadCompressedEntries(dir.File("merged.ar"));
+  EXPECT_EQ(after.at("texture/t.tex"), before.at("texture/t.tex"));
+  EXPECT_EQ(after.at("geometry/g.pkg"), before.at("geometry/g.pkg"));
+}
+
+// Every read of damaged data ends in a clear result: a shorter list, or a read error.
+TEST(ZipViewerDamage, TruncationsAndLyingFieldsStayInsideTheData) {
+  const std::string good = MakeZipImage({{"a.txt", std::string(200, 'a')}, {"b.txt", "bee", false}},
+                                        ZipImageOptions{true, false});
+  std::vector<std::pair<std::string, bool>> damaged;  // bytes, whether the directory still reads whole
+  for (size_t size = 0; size < good.size(); ++size) damaged.push_back({good.substr(0, size), false});
+  auto patched = [&](size_t at, uint32_t value) {
+    std::string bytes = good;
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
+    return bytes;
+  };
+  const size_t end = good.size() - 22;
+  const size_t firstCentral = good.size() - 22 - 2 * (46 + 5 + 9);
+  damaged.push_back({patched(end + 16, 0xFFFFFF00), false});         // directory offset past the end
+  damaged.push_back({patched(firstCentral + 20, 0x7FFFFFFF), true});  // compressed size past the end
+  damaged.push_back({patched(firstCentral + 42, 0x7FFFFFFF), false}); // local header offset past the end
+  damaged.push_back({patched(firstCentral + 28, 0xFFFF012C), false}); // name length 300, extra 0xFFFF
+
+  const TStringList all = Patterns({"*"});
+  for (const auto& [bytes, complete] : damaged) {
+    const auto stream = MemoryStreamOf(bytes);
+    TMyZIP zip;
+    ASSERT_TRUE(zip.Open(stream.get()));
+    EXPECT_EQ(zip.DirectoryComplete(), complete) << bytes.size();
+    EXPECT_EQ(zip.FileHeaders.size(), zip.FileDirectories.size());
+    const auto package = MemoryStreamOf(MakeZipImage({{"a.txt", "new"}}));
+    TMemoryStream image, merged;
+    try {
+      zip.Extract(&all, &image);
+      zip.Add(package.get(), &merged);
+    } catch (const EReadError&) {
+    }
+  }
+}
+
+}  // namespace
