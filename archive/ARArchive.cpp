@@ -85,7 +85,7 @@ std::shared_ptr<TMemoryStream> ARArchive::ExtractEntries(const std::shared_ptr<T
 
 bool ARArchive::AddFiles(const std::shared_ptr<TStream>& package) {
   return Rewrite([&](const std::string& temporary) {
-    TBufferedFileStream file(temporary, fmCreate);
+    TBufferedFileStream file(temporary, fmCreate, ZipWriteBufferSize);
     const bool merged = Zip->Add(package.get(), &file);
     file.FlushToDisk();
     return merged;

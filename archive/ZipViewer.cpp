@@ -166,7 +166,7 @@ private:
 // Creates the file at path, lets write fill it and forces it onto the disk.
 template <typename Write>
 bool WriteNewFile(const std::string& path, Write write) {
-  TBufferedFileStream file(path, fmCreate);
+  TBufferedFileStream file(path, fmCreate, ZipWriteBufferSize);
   const bool result = write(file);
   file.FlushToDisk();
   return result;
@@ -211,6 +211,7 @@ TMyZIP::~TMyZIP() { ClearLists(); }
 void TMyZIP::ClearLists() {
   FileHeaders.clear();
   FileDirectories.clear();
+  directoryComplete_ = false;  // the lists no longer describe the archive
 }
 
 bool TMyZIP::Open(const std::string& path) {

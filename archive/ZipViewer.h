@@ -13,6 +13,9 @@ class TStringList;
 
 // Entry names are held lower case, at most this many bytes, zero-terminated.
 constexpr int MaxZipNameLength = 255;
+// The write buffer of the archive files written, which gathers each entry's
+// header and data into few large writes.
+constexpr int64_t ZipWriteBufferSize = 1 << 20;
 
 // One local header; sizes and name are the central entry's.
 struct TZipFileHeader {

@@ -53,6 +53,8 @@ TEST(ZipViewerOpen, ListsCentralEntriesInFileOrderWithLowerCaseNames) {
   EXPECT_TRUE(zip.FileHeaders.empty());
   EXPECT_TRUE(zip.DirectoryComplete());
   EXPECT_FALSE(zip.Open(static_cast<TStream*>(nullptr)));
+  zip.ClearLists();
+  EXPECT_FALSE(zip.DirectoryComplete());
 }
 
 TEST(ZipViewerOpen, CheckIdComparesTheLeadingBytes) {

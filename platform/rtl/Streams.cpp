@@ -16,6 +16,20 @@ const char* const kWriteError = "Stream write error";
 
 std::string SystemErrorText() { return std::strerror(errno); }
 
+// Repeats a read or write call, transfer(done, remaining), until count bytes
+// are moved or it stops moving any; the bytes moved.
+template <typename Transfer>
+int64_t TransferAll(int64_t count, Transfer transfer) {
+  int64_t done = 0;
+  while (done < count) {
+    const ssize_t n = transfer(done, static_cast<size_t>(count - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += n;
+  }
+  return done;
+}
+
 }  // namespace
 
 int64_t TStream::Size() {
@@ -132,27 +146,13 @@ TFileStream::~TFileStream() {
 }
 
 int64_t TFileStream::Read(void* buffer, int64_t count) {
-  int64_t done = 0;
   auto* bytes = static_cast<uint8_t*>(buffer);
-  while (done < count) {
-    const ssize_t n = ::read(fd_, bytes + done, static_cast<size_t>(count - done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += n;
-  }
-  return done;
+  return TransferAll(count, [&](int64_t done, size_t n) { return ::read(fd_, bytes + done, n); });
 }
 
 int64_t TFileStream::Write(const void* buffer, int64_t count) {
-  int64_t done = 0;
   const auto* bytes = static_cast<const uint8_t*>(buffer);
-  while (done < count) {
-    const ssize_t n = ::write(fd_, bytes + done, static_cast<size_t>(count - done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += n;
-  }
-  return done;
+  return TransferAll(count, [&](int64_t done, size_t n) { return ::write(fd_, bytes + done, n); });
 }
 
 int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
@@ -184,13 +184,13 @@ TBufferedFileStream::~TBufferedFileStream() {
 }
 
 int64_t TBufferedFileStream::FileRead(int64_t at, void* buffer, int64_t count) {
-  TFileStream::Seek(at, soBeginning);
-  return TFileStream::Read(buffer, count);
+  auto* bytes = static_cast<uint8_t*>(buffer);
+  return TransferAll(count, [&](int64_t done, size_t n) { return ::pread(Handle(), bytes + done, n, at + done); });
 }
 
 int64_t TBufferedFileStream::FileWrite(int64_t at, const void* buffer, int64_t count) {
-  TFileStream::Seek(at, soBeginning);
-  return TFileStream::Write(buffer, count);
+  const auto* bytes = static_cast<const uint8_t*>(buffer);
+  return TransferAll(count, [&](int64_t done, size_t n) { return ::pwrite(Handle(), bytes + done, n, at + done); });
 }
 
 void TBufferedFileStream::FlushBuffer() {

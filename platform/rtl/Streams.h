@@ -78,6 +78,7 @@ public:
   // Forces what was written onto the disk; raises EWriteError on failure.
   void FlushToDisk();
   const std::string& FileName() const { return fileName_; }
+  int Handle() const { return fd_; }
 
 private:
   std::string fileName_;

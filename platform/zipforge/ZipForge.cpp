@@ -24,11 +24,15 @@ constexpr uint64_t kMaxDeflateRatio = 1032;
 
 [[noreturn]] void Fail(const std::string& message) { throw EZipError(message); }
 
-// Bounds-checked little-endian reads from an image in memory.
+void RequireInside(std::string_view image, size_t offset, size_t count) {
+  if (offset > image.size() || count > image.size() - offset) Fail("The archive is damaged");
+}
+
+// Bounds-checked little-endian reads from a record of an image in memory.
 class ImageReader {
 public:
   ImageReader(std::string_view image, size_t offset, size_t count) {
-    if (offset > image.size() || count > image.size() - offset) Fail("The archive is damaged");
+    RequireInside(image, offset, count);
     bytes_ = image.substr(offset, count);
   }
   uint16_t U16(size_t at) const {
@@ -156,9 +160,9 @@ void TZipForge::ReadImage(const std::string& image) {
     const ImageReader central(image, at, kCentralEntrySize);
     if (central.U32(0) != kCentralSignature) Fail("The archive is damaged");
     const size_t nameLength = central.U16(28);
+    RequireInside(image, at + kCentralEntrySize, nameLength);
     Entry entry;
     entry.name = image.substr(at + kCentralEntrySize, nameLength);
-    ImageReader(image, at + kCentralEntrySize, nameLength);  // the name lies inside
     entry.versionNeeded = central.U16(6);
     const uint16_t flags = central.U16(8);
     entry.method = central.U16(10);
@@ -174,7 +178,7 @@ void TZipForge::ReadImage(const std::string& image) {
     const ImageReader local(image, localOffset, kLocalHeaderSize);
     if (local.U32(0) != kLocalSignature) Fail("The archive is damaged");
     const size_t dataOffset = localOffset + kLocalHeaderSize + local.U16(26) + local.U16(28);
-    ImageReader(image, dataOffset, compressedSize);  // the data lies inside
+    RequireInside(image, dataOffset, compressedSize);
     entry.data = image.substr(dataOffset, compressedSize);
     entries_.push_back(std::move(entry));
   }

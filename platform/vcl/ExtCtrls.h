@@ -1,0 +1,61 @@
+#pragma once
+// The custom panel: a control with a native window of its own, a child of its
+// Qt parent, that draws itself (Qt paints nothing on it).
+
+#include "vcl/Controls.h"
+
+#include <QPointer>
+
+class QWidget;
+class PanelWidget;
+
+class TCustomPanel : public TObject {
+public:
+  explicit TCustomPanel(QWidget* Owner);
+  ~TCustomPanel() override;
+  TCustomPanel(const TCustomPanel&) = delete;
+  TCustomPanel& operator=(const TCustomPanel&) = delete;
+
+  // The window; created on first use (or when the panel is first shown).
+  HWND Handle();
+  bool HandleAllocated() const { return handle_ != 0; }
+  // Sends WM_DESTROY, then the window goes.
+  void DestroyHandle();
+
+  int Width() const;
+  int Height() const;
+  void SetWidth(int width);
+  void SetHeight(int height);
+  void SetBounds(int left, int top, int width, int height);
+  TAlign Align() const { return align_; }
+  void SetAlign(TAlign align);
+  bool Visible() const;
+  void SetVisible(bool visible);
+  // Asks for a paint; Repaint paints at once.
+  void Invalidate();
+  void Repaint();
+  // The Qt widget, for placing the panel among other widgets.
+  QWidget* Widget() const;
+
+  // The normal dispatch of the messages a subclass does not handle.
+  virtual void Dispatch(TMessage& Message);
+
+  TMouseEvent OnMouseDown;
+  TMouseMoveEvent OnMouseMove;
+  TMouseEvent OnMouseUp;
+
+protected:
+  virtual void CreateParams(TCreateParams& Params);
+  virtual void Paint() {}
+  virtual void Resize() {}
+
+private:
+  friend class PanelWidget;
+  void CreateHandle();
+  void WindowGone();
+  void FollowParent();
+
+  QPointer<PanelWidget> widget_;
+  HWND handle_ = 0;
+  TAlign align_ = alNone;
+};

@@ -1,0 +1,21 @@
+#pragma once
+// ImageMagick (/usr/bin/convert) as a writer and reader of reference images.
+
+#include <string>
+#include <vector>
+
+// Runs convert with the arguments; true when it succeeded.
+bool Convert(const std::vector<std::string>& arguments);
+
+// Writes width x height pixels (RGBA bytes, top row first) through convert
+// into output, with the options given before the output name; with alpha
+// false the alpha bytes are left out of the picture.
+bool WriteImage(const std::string& output, int width, int height, const std::string& rgba,
+                bool alpha, const std::vector<std::string>& options);
+
+// The picture as ImageMagick decodes it, its rows put the way up that the
+// file's origin says: RGBA bytes, top row first.
+std::string ReadImageRGBA(const std::string& path);
+
+// A picture of flat 8 x 8 blocks, each of its own colour and alpha.
+std::string PatternRGBA(int width, int height);

@@ -1,0 +1,36 @@
+#include "support/TgaFixture.h"
+
+#include "support/LittleEndian.h"
+
+std::string TgaHeaderBytes(const TgaHeader& header) {
+  return LittleEndian()
+      .U8(static_cast<uint8_t>(header.idLength))
+      .U8(static_cast<uint8_t>(header.colourMapType))
+      .U8(static_cast<uint8_t>(header.imageType))
+      .U16(0)  // colour-map first index
+      .U16(0)  // colour-map length
+      .U8(0)   // colour-map entry size
+      .U16(0)  // x origin
+      .U16(0)  // y origin
+      .U16(static_cast<uint16_t>(header.width))
+      .U16(static_cast<uint16_t>(header.height))
+      .U8(static_cast<uint8_t>(header.depth))
+      .U8(static_cast<uint8_t>(header.descriptor))
+      .Text();
+}
+
+std::string TgaPixel(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha, int depth) {
+  std::string bytes{static_cast<char>(blue), static_cast<char>(green), static_cast<char>(red)};
+  if (depth == 32) bytes += static_cast<char>(alpha);
+  return bytes;
+}
+
+std::string TgaRun(int count, const std::string& pixel) {
+  return static_cast<char>(0x80 | (count - 1)) + pixel;
+}
+
+std::string TgaRaw(const std::vector<std::string>& pixels) {
+  std::string bytes(1, static_cast<char>(pixels.size() - 1));
+  for (const std::string& pixel : pixels) bytes += pixel;
+  return bytes;
+}

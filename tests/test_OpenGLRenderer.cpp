@@ -1,0 +1,278 @@
+#include "model/Uni3D.h"
+#include "rtl/Exceptions.h"
+#include "rtl/Files.h"
+#include "rtl/Streams.h"
+#include "support/DialogRecorder.h"
+#include "support/MemoryStream.h"
+#include "support/ScreenWindow.h"
+#include "support/TempDir.h"
+#include "support/TgaFixture.h"
+#include "view/OpenGL.h"
+#include "view/TOpenGLQXPanel.h"
+
+#include <GL/glu.h>
+#include <gtest/gtest.h>
+
+#include <array>
+
+namespace {
+
+using Rgb = std::array<int, 3>;
+
+constexpr int kSize = 64;
+const Rgb kDarkGreen{0, 76, 0};
+
+Rgb PixelAt(int x, int y) {
+  unsigned char rgb[3] = {};
+  glReadPixels(x, y, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, rgb);
+  return {rgb[0], rgb[1], rgb[2]};
+}
+
+bool Near(const Rgb& a, const Rgb& b) {
+  for (size_t i = 0; i < 3; ++i)
+    if (std::abs(a[i] - b[i]) > 1) return false;
+  return true;
+}
+
+// Where a point of the model lands in the window, with the current matrices.
+std::array<int, 2> WindowPoint(double x, double y, double z) {
+  GLdouble modelView[16], projection[16];
+  GLint viewport[4];
+  glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
+  glGetDoublev(GL_PROJECTION_MATRIX, projection);
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  GLdouble wx, wy, wz;
+  gluProject(x, y, z, modelView, projection, viewport, &wx, &wy, &wz);
+  return {static_cast<int>(wx), static_cast<int>(wy)};
+}
+
+// A square facing the camera, from (x0, y0) to (x1, y1) at z 0, textured
+// over its whole face.
+CMesh* AddSquare(C3DModel& model, float x0, float y0, float x1, float y1, int material) {
+  auto* mesh = new CMesh("square");
+  const float corners[4][4] = {{x0, y0, 0, 0}, {x1, y0, 1, 0}, {x1, y1, 1, 1}, {x0, y1, 0, 1}};
+  for (const auto& c : corners) mesh->vertices.Add(new CVertex{c[0], c[1], 0, c[2], c[3], 0, 0, 1});
+  for (const auto& corners3 : {std::array<int, 3>{0, 1, 2}, std::array<int, 3>{0, 2, 3}}) {
+    auto* face = new CFace;
+    std::copy(corners3.begin(), corners3.end(), face->vertex);
+    face->material = material;
+    mesh->faces.Add(face);
+  }
+  model.meshes.Add(mesh);
+  return mesh;
+}
+
+CMaterial* AddMaterial(C3DModel& model, const Rgb& colour) {
+  auto* material = new CMaterial;
+  for (int i = 0; i < 3; ++i) material->colorA[i] = static_cast<float>(colour[static_cast<size_t>(i)]) / 255;
+  model.materials.Add(material);
+  return material;
+}
+
+// A 2 x 2 TGA: buffer row 0 holds red, green; row 1 blue, white.
+std::string FourColourTga() {
+  TgaHeader header;
+  header.width = 2;
+  header.height = 2;
+  return TgaHeaderBytes(header) + TgaPixel(0, 0, 255, 0, 24) + TgaPixel(255, 255, 255, 0, 24) +
+         TgaPixel(255, 0, 0, 0, 24) + TgaPixel(0, 255, 0, 0, 24);
+}
+
+GLint BoundTextureWidth() {
+  GLint width = 0;
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+  return width;
+}
+
+// The renderer on a panel in a window, initialised as the main window does.
+class Renderer : public ::testing::Test {
+protected:
+  Renderer() : window(kSize, kSize), panel(window.Widget()) {
+    renderer.tempFile = dir.File("tempOGL.tmp");
+    panel.SetBounds(0, 0, kSize, kSize);
+    panel.OnInit = [this](TObject*) {
+      renderer.InitGL(&panel);
+      renderer.ResetView();
+    };
+    panel.OnResize = [this](TObject*) { renderer.Resize(&panel); };
+    window.Show();
+    ProcessEventsUntil([this] { return panel.HandleAllocated(); });
+  }
+
+  void SetUp() override { ASSERT_NE(panel.hRC, nullptr); }
+
+  void Draw(const unsigned char* visible = nullptr, const unsigned char* useColour = nullptr,
+            bool textured = true) {
+    renderer.SetupView(false);
+    const float red[4] = {1, 0, 0, 1};
+    renderer.DrawModel(&model, 0, red, visible, useColour, textured);
+    glFinish();
+  }
+
+  TempDir dir;
+  DialogRecorder dialogs;
+  ScreenWindow window;
+  TOpenGLQXPanel panel;
+  COpenGL renderer;
+  C3DModel model;
+};
+
+TEST_F(Renderer, ClearsToDarkGreen) {
+  Draw();
+  EXPECT_TRUE(Near(PixelAt(1, 1), kDarkGreen));
+  EXPECT_TRUE(Near(PixelAt(kSize / 2, kSize / 2), kDarkGreen));
+}
+
+TEST_F(Renderer, LitTexturedModelShowsItsTexture) {
+  AddMaterial(model, {255, 255, 255});
+  AddSquare(model, -2, -2, 2, 2, 0);
+  auto texture = MemoryStreamOf(FourColourTga());
+  renderer.LoadTexture(texture, kTextureTGA, 0, 0);
+  Draw();
+  // Texel row 0 is at the bottom of the square; each texel covers a quarter.
+  const struct {
+    double x, y;
+    Rgb lit;  // which channels the texel lights
+  } quarters[] = {{-1, -1, {1, 0, 0}}, {1, -1, {0, 1, 0}}, {-1, 1, {0, 0, 1}}, {1, 1, {1, 1, 1}}};
+  for (const auto& q : quarters) {
+    const auto [x, y] = WindowPoint(q.x, q.y, 0);
+    const Rgb pixel = PixelAt(x, y);
+    for (size_t i = 0; i < 3; ++i) {
+      if (q.lit[i])
+        EXPECT_GT(pixel[i], 100) << q.x << "," << q.y << " channel " << i;
+      else
+        EXPECT_EQ(pixel[i], 0) << q.x << "," << q.y << " channel " << i;
+    }
+  }
+  EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+  EXPECT_FALSE(FileExists(renderer.tempFile));
+}
+
+struct FaceColourCase {
+  const char* name;
+  int material;
+  unsigned char visible;
+  unsigned char useColour;
+  bool textured;
+  Rgb centre;
+};
+
+class FaceColours : public Renderer, public ::testing::WithParamInterface<FaceColourCase> {};
+
+// Without lighting the colours that the drawing sets show as they are.
+TEST_P(FaceColours, CentreShowsTheFaceColour) {
+  const FaceColourCase& c = GetParam();
+  AddMaterial(model, {0, 0, 255});
+  AddSquare(model, -2, -2, 2, 2, c.material);
+  glDisable(GL_LIGHTING);
+  Draw(&c.visible, &c.useColour, c.textured);
+  EXPECT_TRUE(Near(PixelAt(kSize / 2, kSize / 2), c.centre));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FaceColours,
+    ::testing::Values(FaceColourCase{"HiddenMeshIsNotDrawn", 0, 0, 0, true, kDarkGreen},
+                      FaceColourCase{"MaterialColourWhenTextured", 0, 1, 0, true, {0, 0, 255}},
+                      FaceColourCase{"OwnColourWins", 0, 1, 1, true, {255, 0, 0}},
+                      FaceColourCase{"WhiteWhenNotTextured", 0, 1, 0, false, {255, 255, 255}},
+                      FaceColourCase{"NoMaterialIsWhite", -1, 1, 0, true, {255, 255, 255}},
+                      FaceColourCase{"SlotOutsideTheBankBindsNothing", 500, 1, 1, true, {255, 0, 0}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Renderer, MeshWithTwoInstancesIsDrawnTwice) {
+  CMesh* mesh = AddSquare(model, -0.5f, -0.5f, 0.5f, 0.5f, -1);
+  mesh->transformation.position[1] = 1.5f;  // applied before each instance
+  for (float x : {-2.0f, 2.0f}) {
+    auto* instance = new CTransformation;
+    instance->position[0] = x;
+    mesh->instances.Add(instance);
+  }
+  glDisable(GL_LIGHTING);
+  Draw();
+  const Rgb white{255, 255, 255};
+  for (const auto& [x, y, drawn] : {std::tuple{-2.0, 1.5, true}, std::tuple{2.0, 1.5, true},
+                                    std::tuple{0.0, 1.5, false}, std::tuple{-2.0, 0.0, false}}) {
+    const auto point = WindowPoint(x, y, 0);
+    EXPECT_EQ(Near(PixelAt(point[0], point[1]), white), drawn) << x << "," << y;
+  }
+}
+
+TEST_F(Renderer, AxesComeBeforeTheOffset) {
+  renderer.offX = 100;
+  glDisable(GL_LIGHTING);
+  renderer.SetupView(true);
+  glFinish();
+  glTranslatef(-renderer.offX, 0, 0);
+  // The one-pixel line lies on a row next to the point.
+  const auto onX = WindowPoint(1.5, 0, 0);
+  bool red = false;
+  for (int dy = -1; dy <= 1; ++dy) red = red || Near(PixelAt(onX[0], onX[1] + dy), {255, 0, 0});
+  EXPECT_TRUE(red);
+}
+
+TEST_F(Renderer, BadCornerIndexLeavesTheStateBalanced) {
+  AddMaterial(model, {255, 255, 255});
+  CMesh* mesh = AddSquare(model, -2, -2, 2, 2, 0);
+  mesh->faces.Item(1)->vertex[2] = 9;  // the mesh has 4 vertices
+  mesh->instances.Add(new CTransformation);
+  EXPECT_THROW(Draw(), EListError);
+  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Object:square vertex index of bound 9 of 4"});
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));  // no primitive left open
+  GLint depth = 0;
+  glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth);
+  EXPECT_EQ(depth, 1);
+  EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+}
+
+struct ResizeCase {
+  int width, height;
+  double aspect;
+};
+
+class Resizing : public Renderer, public ::testing::WithParamInterface<ResizeCase> {};
+
+TEST_P(Resizing, ViewportAndAspectFollowThePanel) {
+  const ResizeCase& c = GetParam();
+  panel.SetBounds(0, 0, c.width, c.height);
+  renderer.Resize(&panel);
+  GLint viewport[4];
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  EXPECT_EQ(viewport[2], c.width);
+  EXPECT_EQ(viewport[3], c.height);
+  GLdouble projection[16];
+  glGetDoublev(GL_PROJECTION_MATRIX, projection);
+  EXPECT_NEAR(projection[5] / projection[0], c.aspect, 1e-4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, Resizing,
+                         ::testing::Values(ResizeCase{400, 300, 1.3333}, ResizeCase{50, 0, 50.0}));
+
+TEST_F(Renderer, TextureOutsideTheBanksUploadsNothing) {
+  glBindTexture(GL_TEXTURE_2D, 0);
+  for (const auto& [slot, bank] : {std::pair{500, 0}, std::pair{-1, 0}, std::pair{0, 4}, std::pair{0, -1}}) {
+    auto texture = MemoryStreamOf(FourColourTga());
+    renderer.LoadTexture(texture, kTextureTGA, slot, bank);
+    GLint bound = -1;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ(bound, 0) << slot << "," << bank;
+  }
+}
+
+TEST_F(Renderer, DamagedJpegKeepsTheSlotAndTheNextTextureLoads) {
+  auto first = MemoryStreamOf(FourColourTga());
+  renderer.LoadTexture(first, kTextureTGA, 3, 0);
+  auto damaged = MemoryStreamOf("\xFF\xD8\xFF\xDB garbage");
+  renderer.LoadTexture(damaged, kTextureJPEG, 3, 0);
+  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Error in JPEG file"});
+  glBindTexture(GL_TEXTURE_2D, renderer.textureBank[0][3]);
+  EXPECT_EQ(BoundTextureWidth(), 2);
+
+  TgaHeader wide;
+  wide.width = 5;
+  auto next = MemoryStreamOf(TgaHeaderBytes(wide) + std::string(15, '\x10'));
+  renderer.LoadTexture(next, kTextureTGA, 4, 0);
+  EXPECT_EQ(BoundTextureWidth(), 5);  // the new texture stays bound
+  EXPECT_EQ(dialogs.Boxes().size(), 1u);
+}
+
+}  // namespace

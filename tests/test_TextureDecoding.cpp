@@ -1,0 +1,259 @@
+#include "model/TexReader.h"
+#include "rtl/Files.h"
+#include "rtl/Streams.h"
+#include "support/DialogRecorder.h"
+#include "support/MemoryStream.h"
+#include "support/ImageMagick.h"
+#include "support/TempDir.h"
+#include "support/TexFixture.h"
+#include "support/TgaFixture.h"
+#include "view/OpenGL.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <unistd.h>
+
+namespace {
+
+std::string Rgba(const unsigned char* pixels, int width, int height) {
+  return pixels == nullptr ? std::string()
+                           : std::string(reinterpret_cast<const char*>(pixels),
+                                         static_cast<size_t>(width) * height * 4);
+}
+
+// Rows of an RGBA picture in the opposite order.
+std::string Flipped(const std::string& rgba, int width, int height) {
+  const size_t row = static_cast<size_t>(width) * 4;
+  std::string flipped;
+  for (int y = height - 1; y >= 0; --y) flipped += rgba.substr(static_cast<size_t>(y) * row, row);
+  return flipped;
+}
+
+std::string Px(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+  return {static_cast<char>(r), static_cast<char>(g), static_cast<char>(b), static_cast<char>(a)};
+}
+
+// A renderer whose temporary file lies in a directory of its own.
+class Decoding : public ::testing::Test {
+protected:
+  Decoding() { renderer.tempFile = dir.File("tempOGL.tmp"); }
+
+  std::string Decode(const std::string& bytes, int format, int* width, int* height) {
+    auto stream = MemoryStreamOf(bytes);
+    const auto pixels = renderer.DecodeImage(stream, width, height, format);
+    return Rgba(pixels.get(), *width, *height);
+  }
+
+  TempDir dir;
+  DialogRecorder dialogs;
+  COpenGL renderer;
+};
+
+struct TgaCase {
+  const char* name;
+  std::string bytes;
+  int result;
+  int width, height;
+  std::string rgba;  // buffer row 0 first
+};
+
+class LoadTGACases : public ::testing::TestWithParam<TgaCase> {};
+
+TEST_P(LoadTGACases, DecodesOrRefuses) {
+  const TgaCase& c = GetParam();
+  TempDir dir;
+  WriteWholeFile(dir.File("t.tga"), c.bytes);
+  unsigned char* pixels = nullptr;
+  int width = -7, height = -7, depth = -7;
+  EXPECT_EQ(LoadTGA(dir.File("t.tga"), &pixels, &width, &height, &depth), c.result);
+  const std::unique_ptr<unsigned char[]> owned(pixels);
+  if (c.result != 0) {
+    EXPECT_EQ(pixels, nullptr);
+    EXPECT_EQ(width, -7);
+    return;
+  }
+  EXPECT_EQ(width, c.width);
+  EXPECT_EQ(height, c.height);
+  EXPECT_NE(pixels, nullptr);
+  EXPECT_EQ(Rgba(pixels, width, height), c.rgba);
+}
+
+TgaHeader Header(int type, int width, int height, int depth) {
+  TgaHeader header;
+  header.imageType = type;
+  header.width = width;
+  header.height = height;
+  header.depth = depth;
+  return header;
+}
+
+TgaHeader With(TgaHeader header, int TgaHeader::*field, int value) {
+  header.*field = value;
+  return header;
+}
+
+const std::string kBlue = TgaPixel(3, 2, 1, 0, 24);  // stored as 1, 2, 3
+
+INSTANTIATE_TEST_SUITE_P(
+    Tga, LoadTGACases,
+    ::testing::Values(
+        TgaCase{"FirstStoredPixelLandsInTheLastRow",
+                TgaHeaderBytes(Header(2, 1, 2, 24)) + kBlue + TgaPixel(9, 8, 7, 0, 24), 0, 1, 2,
+                Px(9, 8, 7, 255) + Px(3, 2, 1, 255)},
+        TgaCase{"ThirtyTwoBitsKeepAlpha",
+                TgaHeaderBytes(Header(2, 2, 1, 32)) + TgaPixel(10, 20, 30, 40, 32) + TgaPixel(1, 2, 3, 0, 32),
+                0, 2, 1, Px(10, 20, 30, 40) + Px(1, 2, 3, 0)},
+        TgaCase{"TopLeftOriginBitIsIgnored",
+                TgaHeaderBytes(With(Header(2, 1, 2, 24), &TgaHeader::descriptor, 0x20)) + kBlue +
+                    TgaPixel(9, 8, 7, 0, 24),
+                0, 1, 2, Px(9, 8, 7, 255) + Px(3, 2, 1, 255)},
+        TgaCase{"IdFieldIsSkipped",
+                TgaHeaderBytes(With(Header(2, 1, 1, 24), &TgaHeader::idLength, 3)) + "abc" + kBlue, 0,
+                1, 1, Px(3, 2, 1, 255)},
+        TgaCase{"ShortFileReadsAs255", TgaHeaderBytes(Header(2, 2, 1, 24)) + kBlue + "\x05", 0, 2, 1,
+                Px(3, 2, 1, 255) + Px(255, 255, 5, 255)},
+        // 0x82 writes one pixel three times, crossing from the last buffer row
+        // into row 0; 0x00 is followed by one pixel.
+        TgaCase{"PacketsRunAcrossRows",
+                TgaHeaderBytes(Header(10, 2, 2, 24)) + TgaRun(3, kBlue) +
+                    TgaRaw({TgaPixel(7, 7, 7, 0, 24)}),
+                0, 2, 2, Px(3, 2, 1, 255) + Px(7, 7, 7, 255) + Px(3, 2, 1, 255) + Px(3, 2, 1, 255)},
+        TgaCase{"RawPacketOfTwoAtThirtyTwoBits",
+                TgaHeaderBytes(Header(10, 2, 1, 32)) +
+                    TgaRaw({TgaPixel(1, 2, 3, 4, 32), TgaPixel(5, 6, 7, 8, 32)}),
+                0, 2, 1, Px(1, 2, 3, 4) + Px(5, 6, 7, 8)},
+        TgaCase{"RunLengthEndsAtRowZeroMidPacket",
+                TgaHeaderBytes(Header(10, 1, 1, 24)) + TgaRun(128, kBlue), 0, 1, 1, Px(3, 2, 1, 255)},
+        TgaCase{"RunLengthOfWidthZeroEndsAtOnce", TgaHeaderBytes(Header(10, 0, 5, 24)), 0, 0, 5, ""},
+        TgaCase{"RunLengthOfHeightZeroEndsAtOnce", TgaHeaderBytes(Header(10, 4, 0, 32)), 0, 4, 0, ""},
+        TgaCase{"ImageType1", TgaHeaderBytes(Header(1, 1, 1, 24)) + kBlue, -1, 0, 0, ""},
+        TgaCase{"ColourMapType1",
+                TgaHeaderBytes(With(Header(2, 1, 1, 24), &TgaHeader::colourMapType, 1)) + kBlue, -2, 0,
+                0, ""},
+        TgaCase{"Depth16", TgaHeaderBytes(Header(2, 1, 1, 16)) + "\x01\x02", -2, 0, 0, ""},
+        TgaCase{"WiderThanAnyTexture", TgaHeaderBytes(Header(10, 16385, 1, 24)), -4, 0, 0, ""},
+        TgaCase{"TallerThanAnyTexture", TgaHeaderBytes(Header(2, 1, 16385, 24)), -4, 0, 0, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LoadTGA, MissingFileIsMinus3) {
+  TempDir dir;
+  unsigned char* pixels = nullptr;
+  int width = 0, height = 0, depth = 0;
+  EXPECT_EQ(LoadTGA(dir.File("absent.tga"), &pixels, &width, &height, &depth), -3);
+}
+
+struct ImageMagickCase {
+  const char* name;
+  const char* extension;
+  int format;
+  std::vector<std::string> options;
+  bool alpha;
+  bool topDown;   // the file stores its top row first
+  int tolerance;  // largest difference per byte
+};
+
+class AgainstImageMagick : public Decoding, public ::testing::WithParamInterface<ImageMagickCase> {};
+
+TEST_P(AgainstImageMagick, SamePixels) {
+  const ImageMagickCase& c = GetParam();
+  const int width = 37, height = 21;
+  const std::string file = dir.File(std::string("picture.") + c.extension);
+  ASSERT_TRUE(WriteImage(file, width, height, PatternRGBA(width, height), c.alpha, c.options));
+  const std::string reference = ReadImageRGBA(file);
+  ASSERT_EQ(reference.size(), static_cast<size_t>(width) * height * 4);
+
+  int decodedWidth = 0, decodedHeight = 0;
+  const std::string decoded = Decode(ReadWholeFile(file), c.format, &decodedWidth, &decodedHeight);
+  ASSERT_EQ(decodedWidth, width);
+  ASSERT_EQ(decodedHeight, height);
+  // The decoder ignores the origin bit: a file stored top row first comes out flipped.
+  const std::string expected = c.topDown ? Flipped(reference, width, height) : reference;
+  ASSERT_EQ(decoded.size(), expected.size());
+  int worst = 0;
+  for (size_t i = 0; i < decoded.size(); ++i)
+    worst = std::max(worst, std::abs(static_cast<unsigned char>(decoded[i]) -
+                                     static_cast<unsigned char>(expected[i])));
+  EXPECT_LE(worst, c.tolerance);
+  EXPECT_TRUE(dialogs.Boxes().empty());
+  EXPECT_FALSE(FileExists(renderer.tempFile));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, AgainstImageMagick,
+    ::testing::Values(
+        ImageMagickCase{"Tga24", "tga", kTextureTGA, {"-compress", "None"}, false, false, 0},
+        ImageMagickCase{"Tga32", "tga", kTextureTGA, {"-compress", "None"}, true, false, 0},
+        ImageMagickCase{"Tga24RunLength", "tga", kTextureTGA, {"-compress", "RLE"}, false, false, 0},
+        ImageMagickCase{"Tga32RunLength", "tga", kTextureTGA, {"-compress", "RLE"}, true, false, 0},
+        ImageMagickCase{"Tga32TopLeft", "tga", kTextureTGA, {"-orient", "TopLeft", "-compress", "None"}, true, true, 0},
+        ImageMagickCase{"Tga24RunLengthTopLeft", "tga", kTextureTGA, {"-orient", "TopLeft", "-compress", "RLE"}, false, true, 0},
+        ImageMagickCase{"Jpeg", "jpg", kTextureJPEG, {"-quality", "90"}, false, false, 3},
+        ImageMagickCase{"JpegGrey", "jpg", kTextureJPEG, {"-colorspace", "Gray"}, false, false, 3},
+        ImageMagickCase{"JpegProgressive", "jpg", kTextureJPEG, {"-interlace", "JPEG"}, false, false, 3}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Decoding, NoStreamOrUnknownFormatGivesNothing) {
+  std::shared_ptr<TMemoryStream> none;
+  int width = 0, height = 0;
+  EXPECT_EQ(renderer.DecodeImage(none, &width, &height, kTextureTGA), nullptr);
+  const std::string tga = TgaHeaderBytes(Header(2, 1, 1, 24)) + kBlue;
+  for (int format : {0, 4}) EXPECT_EQ(Decode(tga, format, &width, &height), "");
+  EXPECT_TRUE(dialogs.Boxes().empty());
+}
+
+TEST_F(Decoding, RejectedTgaGivesNothingWithoutMessage) {
+  int width = 0, height = 0;
+  EXPECT_EQ(Decode(TgaHeaderBytes(Header(1, 1, 1, 24)) + kBlue, kTextureTGA, &width, &height), "");
+  EXPECT_TRUE(dialogs.Boxes().empty());
+  EXPECT_FALSE(FileExists(renderer.tempFile));
+}
+
+TEST_F(Decoding, TexGoesThroughTheTextureReader) {
+  int width = 0, height = 0;
+  EXPECT_EQ(Decode(TexFile(1, 1, kTexRGBA, "\x01\x02\x03\x04"), kTextureTEX, &width, &height),
+            Px(1, 2, 3, 4));
+  EXPECT_FALSE(FileExists(renderer.tempFile));
+}
+
+TEST_F(Decoding, TemporaryFileDoesNotFollowALink) {
+  const std::string target = dir.File("precious");
+  WriteWholeFile(target, "keep");
+  ASSERT_EQ(symlink(target.c_str(), renderer.tempFile.c_str()), 0);
+  int width = 0, height = 0;
+  EXPECT_EQ(Decode(TgaHeaderBytes(Header(2, 1, 1, 24)) + kBlue, kTextureTGA, &width, &height),
+            Px(3, 2, 1, 255));
+  EXPECT_EQ(ReadWholeFile(target), "keep");
+}
+
+TEST_F(Decoding, DamagedJpegShowsOneBoxAndTheNextDecodes) {
+  const std::string good = dir.File("good.jpg");
+  ASSERT_TRUE(WriteImage(good, 9, 5, PatternRGBA(9, 5), false, {}));
+  int width = 0, height = 0;
+  EXPECT_EQ(Decode("\xFF\xD8\xFF\xE0 not a picture", kTextureJPEG, &width, &height), "");
+  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Error in JPEG file"});
+
+  const std::string second = dir.File("second.jpg");
+  ASSERT_TRUE(WriteImage(second, 3, 7, PatternRGBA(3, 7), false, {}));
+  for (const auto& [file, w, h] : {std::tuple{good, 9, 5}, std::tuple{second, 3, 7}}) {
+    EXPECT_EQ(Decode(ReadWholeFile(file), kTextureJPEG, &width, &height).size(),
+              static_cast<size_t>(w) * h * 4);
+    EXPECT_EQ(width, w);
+    EXPECT_EQ(height, h);
+  }
+  EXPECT_EQ(dialogs.Boxes().size(), 1u);
+}
+
+TEST_F(Decoding, JpegLargerThanAnyTextureIsRefused) {
+  const std::string file = dir.File("small.jpg");
+  ASSERT_TRUE(WriteImage(file, 8, 8, PatternRGBA(8, 8), false, {}));
+  std::string bytes = ReadWholeFile(file);
+  const size_t frame = bytes.find("\xFF\xC0");
+  ASSERT_NE(frame, std::string::npos);
+  bytes[frame + 7] = '\x40';  // width 0x4001: 16385
+  bytes[frame + 8] = '\x01';
+  int width = 0, height = 0;
+  EXPECT_EQ(Decode(bytes, kTextureJPEG, &width, &height), "");
+}
+
+}  // namespace
