@@ -70,7 +70,7 @@ void CarDetails::SetParameterValue(const std::shared_ptr<MechanicalTuning>& tuni
   if (index < 0) return;
   std::string text = ValueText(*tuning, value);
   if (decimalComma) text = StringReplace(text, ",", ".", rfReplaceAll);
-  (*tuneFiles[tuning->fileTemplate])[index] = "\t" + tuning->name + "\t" + text;
+  (*tuneFiles.at(tuning->fileTemplate))[index] = "\t" + tuning->name + "\t" + text;
 }
 
 bool CarDetails::SaveMechanicalTuning(ARArchive& archive) {
