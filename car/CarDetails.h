@@ -13,6 +13,8 @@
 #include <vector>
 
 class ARArchive;
+struct CameraSetting;
+struct MechanicalTuning;
 
 // One loaded ".mtx" file; a copy shares the matrix.
 struct MTXData {
@@ -45,6 +47,29 @@ public:
   void MoveObject(const std::string& name, float dHeight, float dWidth);
   // Writes every matrix back to its file in the archive.
   bool SaveOpticalTuning(ARArchive& archive);
+
+  // The index of the row's line in its tune file, its value stored through
+  // value; -1 when the file has no such line. A value text that is no
+  // number raises the conversion error.
+  int FindParameter(const std::shared_ptr<MechanicalTuning>& tuning, float* value);
+  // The row's value, or its minimum when the line is missing.
+  float GetParameterValue(const std::shared_ptr<MechanicalTuning>& tuning);
+  // Rewrites the row's line in memory; nothing when the line is missing.
+  void SetParameterValue(const std::shared_ptr<MechanicalTuning>& tuning, float value);
+  // Writes every loaded tune file back into the archive.
+  bool SaveMechanicalTuning(ARArchive& archive);
+
+  // Replaces the car's camera files by the presets; an empty preset keeps
+  // the car's file.
+  bool SaveCameraSettings(ARArchive& archive, const std::shared_ptr<CameraSetting>& hoodPreset,
+                          const std::shared_ptr<CameraSetting>& nearPreset,
+                          const std::shared_ptr<CameraSetting>& farPreset);
+
+  // Deletes the damage textures of every car in the archive.
+  bool RemoveDamageTextures(ARArchive& archive);
+  // Rewrites the car's damage file with fixed damage values; false when the
+  // car has no damage file.
+  bool MakeCarUnbreakable(ARArchive& archive);
 
   std::map<std::string, std::shared_ptr<TStringList>> tuneFiles;  // by template
   C3DModel model;
