@@ -8,6 +8,7 @@
 #include "vcl/Application.h"
 #include "view/OpenGL.h"
 
+#include <optional>
 #include <set>
 
 namespace {
@@ -36,15 +37,21 @@ bool IsTextureEntry(const std::string& name) {
   return name.ends_with(".jpg") || name.ends_with(".tga") || name.ends_with(".tex");
 }
 
-// The texture name an entry holds: its file name without extension, with a
-// "-0001" ending cut off; empty for damage, night and other variant files.
-std::string TextureNameOf(const std::string& entry) {
+// The texture name a texture entry holds: its file name without extension,
+// cut before a "-0001"; none for damage, night and other variant files.
+std::optional<std::string> TextureNameOf(const std::string& entry) {
   std::string base = entry.substr(0, entry.size() - 4);
   base.erase(0, base.rfind('/') + 1);
-  if (Contains(base, "_dmg") || Contains(base, "_fa") || Contains(base, "_ni")) return "";
+  if (Contains(base, "_dmg") || Contains(base, "_fa") || Contains(base, "_ni")) return std::nullopt;
   const size_t first = base.find("-0001");
   if (first != std::string::npos) return base.substr(0, first);
-  return Contains(base, "-00") ? "" : base;
+  if (Contains(base, "-00")) return std::nullopt;
+  return base;
+}
+
+template <class List>
+bool IsIndexOf(int index, const List& list) {
+  return index >= 0 && static_cast<size_t>(index) < list.size();
 }
 
 // Clears a flag when it goes out of scope.
@@ -137,7 +144,7 @@ void GVSystem::SaveLastDirectory(const std::string& dir) const {
 }
 
 bool GVSystem::SelectCar(int car) {
-  if (car < 0 || static_cast<size_t>(car) >= cars.size()) return false;
+  if (!IsIndexOf(car, cars)) return false;
   if (car == currentCar) return true;
   currentCar = car;
   loadedPaintjob = -1;
@@ -154,8 +161,7 @@ std::shared_ptr<TStringList> GVSystem::GetMechanicalTuningFiles() const {
 
 bool GVSystem::SaveCameraSettings(int hood, int nearCamera, int farCamera) {
   const auto preset = [this](int index) -> std::shared_ptr<CameraSetting> {
-    if (index < 0 || static_cast<size_t>(index) >= cameraSettings.size()) return nullptr;
-    return cameraSettings[index];
+    return IsIndexOf(index, cameraSettings) ? cameraSettings[index] : nullptr;
   };
   return carDetails.SaveCameraSettings(archive, preset(hood), preset(nearCamera), preset(farCamera));
 }
@@ -201,14 +207,14 @@ std::shared_ptr<TMemoryStream> GVSystem::ExtractTextureFiles(std::shared_ptr<TSt
   for (const auto& header : archive.Zip->FileHeaders) {
     const std::string entry = AnsiLowerCase(std::string(header->Name()));
     if (!IsTextureEntry(entry)) continue;
-    const std::string textureName = TextureNameOf(entry);
-    if (!textureName.empty() && names->IndexOf(textureName) >= 0) wanted->Add(entry);
+    const auto textureName = TextureNameOf(entry);
+    if (textureName && names->IndexOf(*textureName) >= 0) wanted->Add(entry);
   }
   return archive.ExtractEntries(wanted);
 }
 
 bool GVSystem::RemoveLastPaintjob() {
-  if (currentCar < 0 || static_cast<size_t>(currentCar) >= cars.size()) return false;
+  if (!IsIndexOf(currentCar, cars)) return false;
 
   const auto progress = ShowProgressWindow("Removing last paintjob...", 5);
   CarInfo& car = *cars[currentCar];

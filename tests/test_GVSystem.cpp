@@ -401,19 +401,20 @@ TEST_F(Core, TextureEntriesOfTheWantedNames) {
       {"texture/seat_night.tex", "9"},
       {"texture/glass_fa.tga", "10"},
       {"texture/other.tex", "11"},
+      {"texture/.tex", "12"},
   });
   auto names = std::make_shared<TStringList>();
-  for (const char* name : {"Body", "SEAT_NIGHT", "glass_fa"}) names->Add(name);
+  for (const char* name : {"Body", "SEAT_NIGHT", "glass_fa", ""}) names->Add(name);
 
   const auto image = core.ExtractTextureFiles(names);
-  EXPECT_EQ(names->Text(), "body\r\nseat_night\r\nglass_fa\r\n");
+  EXPECT_EQ(names->Text(), "body\r\nseat_night\r\nglass_fa\r\n\r\n");
   EXPECT_EQ(image->Position(), 0);
   std::vector<std::string> extracted;
   WriteWholeFile(dir.File("image.zip"),
                  std::string(reinterpret_cast<const char*>(image->Memory()), static_cast<size_t>(image->Size())));
   for (const auto& [name, data] : ReadArchiveEntries(dir.File("image.zip"))) extracted.push_back(name);
-  const std::vector<std::string> expected = {"geometry/body.tex", "jpg/body.jpg", "texture/body-0001.tex",
-                                             "texture/body.tex"};
+  const std::vector<std::string> expected = {"geometry/body.tex", "jpg/body.jpg", "texture/.tex",
+                                             "texture/body-0001.tex", "texture/body.tex"};
   EXPECT_EQ(extracted, expected);
 }
 
