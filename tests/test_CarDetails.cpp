@@ -240,14 +240,24 @@ TEST_F(CarDetailsTest, TuneFilesKeyedByTemplate) {
   }
 }
 
-TEST_F(CarDetailsTest, ExtractingAgainDropsUnsavedChanges) {
+TEST_F(CarDetailsTest, TwoCarsOfOneArchiveInTurnDropUnsavedChanges) {
   CarArchive archive({{"geometry/coupe.pkg", Geometry({"WHL0_H"}).Bytes()},
-                      {"geometry/coupe_whl0.mtx", MtxAt(1, 1, 1)}});
+                      {"geometry/coupe_whl0.mtx", MtxAt(1, 1, 1)},
+                      {"geometry/sedan.pkg", Geometry({"WHL0_H", "Trunk_H"}, {{"sedan_grey"}}).Bytes()},
+                      {"geometry/sedan_whl0.mtx", MtxAt(2, 2, 2)}});
   ASSERT_TRUE(Extract(archive));
   details.MoveObject("WHL0", 0.5f, 0.5f);
+
+  ASSERT_TRUE(details.ExtractCar(archive.archive, Car("sedan"), nullptr));
+  EXPECT_EQ(MeshNames(details), (std::vector<std::string>{"WHL0_H", "Trunk_H"}));
+  EXPECT_EQ(VertexAt(details, 0), (Position{2, 2, 2}));
+  EXPECT_EQ(details.matrices.at("whl0").fileName, "geometry/sedan_WHL0.mtx");
+  EXPECT_EQ(details.paintjobCount, 0);
+
   ASSERT_TRUE(Extract(archive));
   EXPECT_EQ(VertexAt(details, 0), (Position{1, 1, 1}));
   EXPECT_EQ(details.matrices.at("whl0").mtx->rows[3][1], 1.0f);
+  EXPECT_EQ(details.paintjobCount, 2);
 }
 
 // --- paintjob suffixes ---
