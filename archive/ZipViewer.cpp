@@ -1,8 +1,10 @@
 #include "archive/ZipViewer.h"
 
 #include "rtl/Exceptions.h"
+#include "rtl/LittleEndian.h"
 #include "rtl/Streams.h"
 #include "rtl/StringList.h"
+#include "rtl/Text.h"
 
 #include <algorithm>
 #include <cstring>
@@ -28,13 +30,14 @@ class FieldReader {
 public:
   explicit FieldReader(const uint8_t* bytes) : bytes_(bytes) {}
   uint16_t U16() {
-    const uint16_t value = static_cast<uint16_t>(bytes_[0] | bytes_[1] << 8);
+    const uint16_t value = LittleEndianU16(bytes_);
     bytes_ += 2;
     return value;
   }
   uint32_t U32() {
-    const uint32_t value = U16();
-    return value | static_cast<uint32_t>(U16()) << 16;
+    const uint32_t value = LittleEndianU32(bytes_);
+    bytes_ += 4;
+    return value;
   }
   void Bytes(uint8_t* out, size_t count) {
     std::memcpy(out, bytes_, count);
@@ -45,35 +48,15 @@ private:
   const uint8_t* bytes_;
 };
 
-// Little-endian fields of a record to be written in one piece.
-class FieldWriter {
-public:
-  void U16(uint16_t value) {
-    bytes_.push_back(static_cast<char>(value & 0xFF));
-    bytes_.push_back(static_cast<char>(value >> 8));
-  }
-  void U32(uint32_t value) {
-    U16(static_cast<uint16_t>(value & 0xFFFF));
-    U16(static_cast<uint16_t>(value >> 16));
-  }
-  void Bytes(const void* data, size_t count) { bytes_.append(static_cast<const char*>(data), count); }
-  void WriteTo(TStream& stream) const { stream.WriteBuffer(bytes_.data(), static_cast<int64_t>(bytes_.size())); }
-
-private:
-  std::string bytes_;
-};
+void WriteFields(TStream& stream, const LittleEndianWriter& fields) {
+  stream.WriteBuffer(fields.Bytes().data(), static_cast<int64_t>(fields.Bytes().size()));
+}
 
 bool ReadExactly(TStream& stream, void* buffer, int64_t count) { return stream.Read(buffer, count) == count; }
 
 void LowerCaseAscii(char* text, size_t count) {
   for (size_t i = 0; i < count; ++i)
     if (text[i] >= 'A' && text[i] <= 'Z') text[i] = static_cast<char>(text[i] - 'A' + 'a');
-}
-
-std::string UpperCaseAscii(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
 }
 
 // Reads a name of length bytes into a zeroed 256-byte field, keeps at most
@@ -353,8 +336,8 @@ TZipFileHeaders TMyZIP::ReadFileHeaders(TStream& stream) {
 // Extra fields and comments are never written, so their lengths are 0.
 void TMyZIP::WriteFileHeader(TStream& stream, const TZipFileHeader& header) {
   const std::string_view name = header.Name();
-  FieldWriter fields;
-  fields.Bytes(kLocalSignature, 4);
+  LittleEndianWriter fields;
+  fields.Append(kLocalSignature, 4);
   fields.U16(header.Version);
   fields.U16(header.Flags & kWrittenFlags);
   fields.U16(header.Method);
@@ -364,16 +347,16 @@ void TMyZIP::WriteFileHeader(TStream& stream, const TZipFileHeader& header) {
   fields.U32(header.UncompressedSize);
   fields.U16(static_cast<uint16_t>(name.size()));
   fields.U16(0);
-  fields.Bytes(name.data(), name.size());
-  fields.WriteTo(stream);
+  fields.Append(name.data(), name.size());
+  WriteFields(stream, fields);
 }
 
 void TMyZIP::WriteDirectory(TStream& stream, const TZipDirectory& entry) {
   const std::string_view name = entry.Name();
-  FieldWriter fields;
-  fields.Bytes(entry.Signature, 4);
-  fields.Bytes(entry.VersionMadeBy, 2);
-  fields.Bytes(entry.VersionNeeded, 2);
+  LittleEndianWriter fields;
+  fields.Append(entry.Signature, 4);
+  fields.Append(entry.VersionMadeBy, 2);
+  fields.Append(entry.VersionNeeded, 2);
   fields.U16(entry.Flags & kWrittenFlags);
   fields.U16(entry.Method);
   fields.U32(entry.DateTime);
@@ -387,13 +370,13 @@ void TMyZIP::WriteDirectory(TStream& stream, const TZipDirectory& entry) {
   fields.U16(entry.InternalAttributes);
   fields.U32(entry.ExternalAttributes);
   fields.U32(entry.LocalHeaderOffset);
-  fields.Bytes(name.data(), name.size());
-  fields.WriteTo(stream);
+  fields.Append(name.data(), name.size());
+  WriteFields(stream, fields);
 }
 
 void TMyZIP::WriteEnd(TStream& stream, const TZIPEnd& end) {
-  FieldWriter fields;
-  fields.Bytes(kEndSignature, 4);
+  LittleEndianWriter fields;
+  fields.Append(kEndSignature, 4);
   fields.U16(end.DiskNumber);
   fields.U16(end.CentralDirDisk);
   fields.U16(end.EntriesOnDisk);
@@ -401,7 +384,7 @@ void TMyZIP::WriteEnd(TStream& stream, const TZIPEnd& end) {
   fields.U32(end.CentralDirSize);
   fields.U32(end.CentralDirOffset);
   fields.U16(0);
-  fields.WriteTo(stream);
+  WriteFields(stream, fields);
 }
 
 bool TMyZIP::CompareString(const std::string& name, const std::string& pattern) {
@@ -416,9 +399,9 @@ bool TMyZIP::CompareString(const std::string& name, const std::string& pattern) 
 
 bool TMyZIP::IsOnTheList(const std::string& name, const TStringList* patterns) {
   if (patterns == nullptr) return false;
-  const std::string upperName = UpperCaseAscii(name.substr(0, name.find('\0')));
+  const std::string upperName = UpperCase(name.substr(0, name.find('\0')));
   return std::any_of(patterns->begin(), patterns->end(), [&](const std::string& pattern) {
-    return CompareString(upperName, UpperCaseAscii(pattern));
+    return CompareString(upperName, UpperCase(pattern));
   });
 }
 

@@ -5,6 +5,7 @@
 
 #include "app/ProcessForm.h"
 #include "archive/ARArchive.h"
+#include "car/UpdatePackage.h"
 #include "rtl/Streams.h"
 #include "rtl/Text.h"
 
@@ -58,12 +59,12 @@ void CarDetails::MoveObject(const std::string& name, float dHeight, float dWidth
 
 bool CarDetails::SaveOpticalTuning(ARArchive& archive) {
   const auto progress = ShowProgressWindow("Saving optical tuning settings...", 3);
-  const auto package = std::make_shared<TMemoryStream>();
+  UpdatePackage package;
   for (const auto& [key, data] : matrices) {
     const auto stream = std::make_shared<TMemoryStream>();
     data.mtx->Write(*stream);
-    if (!ARArchive::AddToZip(package, stream, data.fileName)) return false;
+    if (!package.Add(stream, data.fileName)) return false;
   }
   progress->SetProgress(2);
-  return matrices.empty() || archive.AddFiles(package);
+  return package.MergeInto(archive);
 }

@@ -1,7 +1,6 @@
 #include "archive/ARArchive.h"
 #include "car/CarDetails.h"
 #include "rtl/Exceptions.h"
-#include "rtl/Files.h"
 #include "rtl/Text.h"
 #include "support/ArchiveFixture.h"
 #include "support/DialogRecorder.h"
@@ -19,7 +18,7 @@
 namespace {
 
 using Position = std::array<float, 3>;
-using ShaderBlocks = std::vector<std::vector<std::vector<std::string>>>;  // block, variant, shader
+using Variants = std::vector<std::vector<std::string>>;  // the shader names of each paint variant
 
 const char* const kCaption = "Extracting the car...";
 
@@ -42,10 +41,11 @@ std::shared_ptr<CarInfo> Car(const std::string& baseName) {
   return car;
 }
 
-// One triangle at x, y 0..1, z 0 per mesh name.
-Pkg3Builder Geometry(const std::vector<std::string>& meshes, const ShaderBlocks& blocks = {{{"coupe_red"}, {"coupe_blue"}}}) {
+// Mesh i is one triangle at x = 10 i, y 0..1, z 0.
+Pkg3Builder Geometry(const std::vector<std::string>& meshes,
+                     const Variants& variants = {{"coupe_red"}, {"coupe_blue"}}) {
   Pkg3Builder pkg;
-  for (const auto& variants : blocks) pkg.Shaders(variants);
+  pkg.Shaders(variants);
   float x = 0;
   for (const std::string& mesh : meshes) pkg.Mesh(mesh, {Pkg3Triangles(1, x++ * 10, 0)});
   return pkg;
@@ -124,7 +124,8 @@ TEST_F(CarDetailsTest, ExtractsCarPlacedByItsMatrices) {
                       {"geometry/coupe_WHL0.mtx", MtxAt(1, 0.25f, 1.5f)}});
   ASSERT_TRUE(Extract(archive));
 
-  EXPECT_EQ(progress.Steps(), (std::vector<ProgressStep>{{kCaption, 7, 1}, {kCaption, 7, 2}, {kCaption, 7, 3}, {kCaption, 7, 4}}));
+  EXPECT_EQ(progress.Steps(),
+            (std::vector<ProgressStep>{{kCaption, 7, 1}, {kCaption, 7, 2}, {kCaption, 7, 3}, {kCaption, 7, 4}}));
   EXPECT_EQ(GaugeWindowsLeft(), 0);
   EXPECT_EQ(MeshNames(details), (std::vector<std::string>{"BODY_H", "WHL0_H", "Spoiler_H"}));
   EXPECT_EQ(VertexAt(details, 0), (Position{0, 0.5f, 0}));
@@ -239,22 +240,32 @@ TEST_F(CarDetailsTest, TuneFilesKeyedByTemplate) {
   }
 }
 
-TEST_F(CarDetailsTest, ExtractingAgainDropsUnsavedChanges) {
+TEST_F(CarDetailsTest, TwoCarsOfOneArchiveInTurnDropUnsavedChanges) {
   CarArchive archive({{"geometry/coupe.pkg", Geometry({"WHL0_H"}).Bytes()},
-                      {"geometry/coupe_whl0.mtx", MtxAt(1, 1, 1)}});
+                      {"geometry/coupe_whl0.mtx", MtxAt(1, 1, 1)},
+                      {"geometry/sedan.pkg", Geometry({"WHL0_H", "Trunk_H"}, {{"sedan_grey"}}).Bytes()},
+                      {"geometry/sedan_whl0.mtx", MtxAt(2, 2, 2)}});
   ASSERT_TRUE(Extract(archive));
   details.MoveObject("WHL0", 0.5f, 0.5f);
+
+  ASSERT_TRUE(details.ExtractCar(archive.archive, Car("sedan"), nullptr));
+  EXPECT_EQ(MeshNames(details), (std::vector<std::string>{"WHL0_H", "Trunk_H"}));
+  EXPECT_EQ(VertexAt(details, 0), (Position{2, 2, 2}));
+  EXPECT_EQ(details.matrices.at("whl0").fileName, "geometry/sedan_WHL0.mtx");
+  EXPECT_EQ(details.paintjobCount, 0);
+
   ASSERT_TRUE(Extract(archive));
   EXPECT_EQ(VertexAt(details, 0), (Position{1, 1, 1}));
   EXPECT_EQ(details.matrices.at("whl0").mtx->rows[3][1], 1.0f);
+  EXPECT_EQ(details.paintjobCount, 2);
 }
 
 // --- paintjob suffixes ---
 
 TEST_F(CarDetailsTest, PaintjobSuffixesOverTheCarAndTrailerMaterials) {
   CarArchive archive(
-      {{"geometry/coupe.pkg", Geometry({"BODY_H"}, {{{"coupe_red"}, {"coupe_blue"}, {"coupe_black"}}}).Bytes()},
-       {"geometry/coupe_trailer.pkg", Geometry({"BOX_H"}, {{{"box_red"}, {"box_blue"}}}).Bytes()}});
+      {{"geometry/coupe.pkg", Geometry({"BODY_H"}, {{"coupe_red"}, {"coupe_blue"}, {"coupe_black"}}).Bytes()},
+       {"geometry/coupe_trailer.pkg", Geometry({"BOX_H"}, {{"box_red"}, {"box_blue"}}).Bytes()}});
   for (int run = 0; run < 2; ++run) {
     ASSERT_TRUE(Extract(archive));
     EXPECT_EQ(details.paintjobCount, 2);
@@ -323,7 +334,8 @@ TEST_F(OpticalTuning, ShortAndLongMatrixFilesSaveAsFortyEightBytes) {
       {full + std::string(12, '\x7F'), full, {10, 11, 12}},
   };
   for (const Case& c : cases) {
-    CarArchive archive({{"geometry/coupe.pkg", Geometry({"BODY_H"}).Bytes()}, {"geometry/coupe_body.mtx", c.stored}});
+    CarArchive archive({{"geometry/coupe.pkg", Geometry({"BODY_H"}).Bytes()},
+                        {"geometry/coupe_body.mtx", c.stored}});
     ASSERT_TRUE(Extract(archive));
     EXPECT_EQ(VertexAt(details, 0), c.placed);
     ASSERT_TRUE(details.SaveOpticalTuning(archive.archive));
@@ -381,7 +393,8 @@ TEST_F(OpticalTuning, SaveWithoutMatricesTouchesNoFile) {
 }
 
 TEST_F(OpticalTuning, FailedRewriteLeavesNoProgressWindow) {
-  CarArchive archive({{"geometry/coupe.pkg", Geometry({"WHL0_H"}).Bytes()}, {"geometry/coupe_whl0.mtx", MtxAt(0, 1, 0)}});
+  CarArchive archive({{"geometry/coupe.pkg", Geometry({"WHL0_H"}).Bytes()},
+                      {"geometry/coupe_whl0.mtx", MtxAt(0, 1, 0)}});
   ASSERT_TRUE(Extract(archive));
   std::filesystem::create_directory(archive.Path() + ".temp.tmp");  // the temporary file cannot be made
   const std::string before = ReadWholeFile(archive.Path());

@@ -1,6 +1,8 @@
 #include "zipforge/ZipForge.h"
 
+#include "rtl/LittleEndian.h"
 #include "rtl/Streams.h"
+#include "rtl/Text.h"
 
 #include <algorithm>
 #include <cstring>
@@ -35,42 +37,22 @@ public:
     RequireInside(image, offset, count);
     bytes_ = image.substr(offset, count);
   }
-  uint16_t U16(size_t at) const {
-    return static_cast<uint16_t>(Byte(at) | Byte(at + 1) << 8);
-  }
-  uint32_t U32(size_t at) const { return U16(at) | static_cast<uint32_t>(U16(at + 2)) << 16; }
+  uint16_t U16(size_t at) const { return LittleEndianU16(Byte(at)); }
+  uint32_t U32(size_t at) const { return LittleEndianU32(Byte(at)); }
 
 private:
-  uint8_t Byte(size_t at) const { return static_cast<uint8_t>(bytes_[at]); }
+  const uint8_t* Byte(size_t at) const { return reinterpret_cast<const uint8_t*>(bytes_.data() + at); }
   std::string_view bytes_;
 };
 
-class ImageWriter {
+// The image being written; its offsets must fit the 32-bit fields.
+class ImageWriter : public LittleEndianWriter {
 public:
-  void U16(uint16_t value) {
-    bytes_.push_back(static_cast<char>(value & 0xFF));
-    bytes_.push_back(static_cast<char>(value >> 8));
-  }
-  void U32(uint32_t value) {
-    U16(static_cast<uint16_t>(value & 0xFFFF));
-    U16(static_cast<uint16_t>(value >> 16));
-  }
-  void Append(std::string_view bytes) { bytes_.append(bytes); }
   uint32_t Offset() const {
-    if (bytes_.size() > UINT32_MAX) Fail("The archive is too large");
-    return static_cast<uint32_t>(bytes_.size());
+    if (Bytes().size() > UINT32_MAX) Fail("The archive is too large");
+    return static_cast<uint32_t>(Bytes().size());
   }
-  const std::string& Bytes() const { return bytes_; }
-
-private:
-  std::string bytes_;
 };
-
-std::string LowerAscii(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
-}
 
 uint32_t Crc32(std::string_view data) {
   uLong crc = crc32(0L, Z_NULL, 0);
@@ -190,9 +172,9 @@ void TZipForge::SetCompressionMode(int level) {
 }
 
 TZipForge::Entry* TZipForge::Find(const std::string& name) {
-  const std::string wanted = LowerAscii(name);
+  const std::string wanted = LowerCase(name);
   const auto found = std::find_if(entries_.begin(), entries_.end(),
-                                  [&](const Entry& entry) { return LowerAscii(entry.name) == wanted; });
+                                  [&](const Entry& entry) { return LowerCase(entry.name) == wanted; });
   return found == entries_.end() ? nullptr : &*found;
 }
 

@@ -51,8 +51,8 @@ public:
   explicit SelectedCar(const std::vector<FixtureEntry>& entries) {
     Application->Initialize();
     WriteArchive(Path(), CoupeEntries(entries));
-    opened = archive.Open(Path());
-    extracted = opened && details.ExtractCar(archive, CarInfo::Load(archive, "tune/coupe.info"), TuneFileTemplates());
+    extracted = archive.Open(Path()) &&
+                details.ExtractCar(archive, CarInfo::Load(archive, "tune/coupe.info"), TuneFileTemplates());
   }
 
   std::string Path() const { return dir.File("cars.ar"); }
@@ -76,7 +76,6 @@ public:
   TempDir dir;
   ARArchive archive;
   CarDetails details;
-  bool opened = false;
   bool extracted = false;
 };
 
