@@ -2,6 +2,7 @@
 
 #include "rtl/Files.h"
 #include "vcl/Dialogs.h"
+#include "vcl/Forms.h"
 
 #include <QApplication>
 
@@ -36,5 +37,6 @@ std::string TApplication::ExeName() const { return ExecutablePath(); }
 
 int TApplication::Run() {
   Initialize();
+  if (mainForm_ != nullptr) mainForm_->Show();
   return QApplication::exec();
 }

@@ -11,17 +11,6 @@
 
 namespace {
 
-// Events of the panel's widget reach the panel's handlers; an exception from
-// a handler is shown the way the application shows every exception.
-template <typename Handler>
-void Deliver(Handler&& handler) {
-  try {
-    handler();
-  } catch (const std::exception& error) {
-    Application->ShowException(error);
-  }
-}
-
 TShiftState ShiftOf(const QMouseEvent& event) {
   TShiftState shift = 0;
   const Qt::KeyboardModifiers keys = event.modifiers();
@@ -73,15 +62,15 @@ public:
 
 protected:
   void showEvent(QShowEvent*) override {
-    Deliver([this] {
+    CallHandler([this] {
       if (!panel_->HandleAllocated()) panel_->CreateHandle();
     });
   }
   void paintEvent(QPaintEvent*) override {
-    Deliver([this] { panel_->Paint(); });
+    CallHandler([this] { panel_->Paint(); });
   }
   void resizeEvent(QResizeEvent*) override {
-    Deliver([this] {
+    CallHandler([this] {
       if (panel_->HandleAllocated()) panel_->Resize();
     });
   }
@@ -90,7 +79,7 @@ protected:
   void mouseMoveEvent(QMouseEvent* event) override {
     const QPoint at = event->position().toPoint();
     if (panel_->OnMouseMove)
-      Deliver([&] { panel_->OnMouseMove(panel_, ShiftOf(*event), at.x(), at.y()); });
+      CallHandler([&] { panel_->OnMouseMove(panel_, ShiftOf(*event), at.x(), at.y()); });
   }
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (watched == parent() && event->type() == QEvent::Resize) panel_->FollowParent();
@@ -102,7 +91,7 @@ private:
     TMouseButton button;
     const QPoint at = event.position().toPoint();
     if (handler && ButtonOf(event, button))
-      Deliver([&] { handler(panel_, button, ShiftOf(event), at.x(), at.y()); });
+      CallHandler([&] { handler(panel_, button, ShiftOf(event), at.x(), at.y()); });
   }
 
   TCustomPanel* panel_;

@@ -59,3 +59,46 @@ private:
   HWND handle_ = 0;
   TAlign align_ = alNone;
 };
+
+#include <QFrame>
+#include <QWidget>
+#include <string>
+
+enum TPanelBevel { bvNone, bvRaised };
+
+// A control that holds controls, with a bevel and a caption in its middle.
+class TPanel : public TQtControl<QFrame, TWinControl> {
+public:
+  explicit TPanel(TWinControl* parent);
+
+  void SetCaption(const std::string& caption);
+  void SetBevelOuter(TPanelBevel bevel);
+
+protected:
+  void paintEvent(QPaintEvent* event) override;
+
+private:
+  QString caption_;
+};
+
+// A bar between a bottom-aligned control and the control above it; dragging
+// it gives the control under it more or less height.
+class TSplitter : public TQtControl<QWidget> {
+public:
+  explicit TSplitter(TWinControl* parent);
+
+  int MinSize = 30;
+
+protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
+  // The control the bar resizes: the bottom-aligned one right under it.
+  TControl* ControlBelow() const;
+  // The room the client-aligned control above can give.
+  int RoomAbove() const;
+
+  int dragY_ = 0;
+};

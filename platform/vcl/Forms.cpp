@@ -1,10 +1,15 @@
 #include "vcl/Forms.h"
 
+#include "vcl/Application.h"
 #include "vcl/QtText.h"
 
+#include <QCloseEvent>
 #include <QScreen>
+#include <QScrollBar>
 
-TForm::TForm(QWidget* owner) : QWidget(owner, Qt::Window) {}
+#include <algorithm>
+
+TForm::TForm(QWidget* owner) : QWidget(owner, Qt::Window), TWinControl(this) {}
 
 std::string TForm::Caption() const { return FromQString(windowTitle()); }
 
@@ -29,4 +34,40 @@ void TForm::Show() {
     move(screen()->geometry().center() - frame.center() + frame.topLeft());
   }
   show();
+}
+
+void TForm::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  Realign();
+}
+
+void TForm::closeEvent(QCloseEvent* event) {
+  TCloseAction action = caHide;
+  if (OnClose) CallHandler([&] { OnClose(this, action); });
+  if (action == caNone)
+    event->ignore();
+  else
+    event->accept();
+}
+
+TScrollBox::TScrollBox(TWinControl* parent) : TQtControl(parent), area_(new QWidget) {
+  setWidget(area_);
+  setWidgetResizable(false);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  viewport()->installEventFilter(this);
+}
+
+void TScrollBox::Realign() {
+  int bottom = 0;
+  for (int i = 0; i < ControlCount(); ++i) bottom = std::max(bottom, Controls(i)->Top() + Controls(i)->Height());
+  const bool laidOut = isVisible();
+  const int width = laidOut ? viewport()->width() : Width() - 2 * frameWidth();
+  const int height = laidOut ? viewport()->height() : Height() - 2 * frameWidth();
+  area_->resize(std::max(width, 0), std::max(bottom, height));
+  TWinControl::Realign();
+}
+
+bool TScrollBox::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == viewport() && event->type() == QEvent::Resize) Realign();
+  return QScrollArea::eventFilter(watched, event);
 }

@@ -19,13 +19,6 @@ public:
   using Exception::Exception;
 };
 
-using TColor = int32_t;
-constexpr TColor clWindowText = static_cast<TColor>(0xFF000008);
-constexpr TColor clBtnFace = static_cast<TColor>(0xFF00000F);
-
-enum TFontStyle : unsigned { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
-using TFontStyles = unsigned;
-
 class TFont : public TObject {
 public:
   TFont() = default;

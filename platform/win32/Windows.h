@@ -8,6 +8,7 @@
 
 using BYTE = uint8_t;
 using WORD = uint16_t;
+using SHORT = int16_t;
 using DWORD = uint32_t;
 using UINT = unsigned int;
 using LONG = int32_t;
@@ -192,3 +193,9 @@ BOOL wglUseFontBitmapsA(HDC dc, DWORD first, DWORD count, DWORD listBase);
 // Outline glyphs have no counterpart on X: always FALSE (ERROR_CALL_NOT_IMPLEMENTED).
 BOOL wglUseFontOutlinesA(HDC dc, DWORD first, DWORD count, DWORD listBase, float deviation,
                          float extrusion, int format, GLYPHMETRICSFLOAT* metrics);
+
+// Virtual keys.
+enum : int { VK_SHIFT = 0x10, VK_CONTROL = 0x11, VK_MENU = 0x12, VK_LMENU = 0xA4 };
+// The key's state when the current input event was queued: the high bit is
+// set while the key is down.
+SHORT GetKeyState(int virtualKey);
