@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Set-up, build and start the editor.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+scripts/setup.sh
+mkdir -p build
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >build/configure.log 2>&1 || { cat build/configure.log; exit 1; }
+cmake --build build -j "$(nproc)" --target garvel >build/build.log 2>&1 || { grep -E 'error|Error' -A3 build/build.log | head -60; exit 1; }
+# The 3D view is an X window: the editor runs on Qt's xcb platform (X11 or XWayland).
+export QT_QPA_PLATFORM=xcb
+exec build/app/garvel
