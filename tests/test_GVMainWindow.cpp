@@ -1,10 +1,13 @@
 #include "app/GVMainWindow.h"
+#include "archive/ZipViewer.h"
 #include "rtl/Files.h"
+#include "rtl/Text.h"
 #include "support/ArchiveFixture.h"
 #include "support/CarEntries.h"
 #include "support/DialogRecorder.h"
 #include "support/MtxFixture.h"
 #include "support/Pkg3Fixture.h"
+#include "support/SelectedCar.h"
 #include "support/SeparatorScope.h"
 #include "support/TempDir.h"
 #include "vcl/Application.h"
@@ -228,6 +231,209 @@ TEST_F(MainWindow, AddAndReplaceAreNotAvailable) {
   form->buttonReplaceClick(form->buttonReplace);
   const std::string text = "Sorry, feature is not available in current version.";
   EXPECT_EQ(dialogs.Texts(), (std::vector<std::string>{text, text}));
+}
+
+// --- editor sheets ---
+
+// A coupe with three paintjobs, wheels, fenders and their matrices, a tune
+// file and a damage file.
+Entries Coupe() {
+  const std::vector<std::string> objects = {"WHL0", "WHL1", "FNDR0", "FNDR1", "WHL2", "WHL3"};
+  Pkg3Builder geometry;
+  geometry.Shaders({{"coupe_red"}, {"coupe_blue"}, {"coupe_green"}}).Mesh("BODY_H", {Pkg3Triangles(1, 0, 0)});
+  Entries entries = {{"tune/coupe.info", InfoFile("Coupe", {"red", "blue", "green"})},
+                     {"tune/vehicle/coupe.vehcarsim", "Mass 1200\r\n"},
+                     {"tune/vehicle/coupe.vehcardamage", "MaxDamage 1\r\n"},
+                     {"texture/coupe_red_dmg.tex", "damage"}};
+  for (const std::string& object : objects) {
+    geometry.Mesh(object + "_H", {Pkg3Triangles(1, 0, 0)});
+    entries.push_back({"geometry/coupe_" + AnsiLowerCase(object) + ".mtx", MtxAt(0, 0, 0)});
+  }
+  entries.push_back({"geometry/coupe.pkg", geometry.Bytes()});
+  return entries;
+}
+
+// The position of an object's matrix: row 3.
+std::array<float, 3> PositionOf(TFormGVMain& form, const std::string& object) {
+  const auto& row = form.system.carDetails.matrices.at(object).mtx->rows[3];
+  return {row[0], row[1], row[2]};
+}
+
+// Clicks an arrow of the up-down as the user does, with the keys held.
+void Click(TUpDown* upDown, TUDBtnType arrow, Qt::KeyboardModifiers keys) {
+  QTest::mouseClick(upDown->Button(arrow), Qt::LeftButton, keys);
+}
+
+// Every rewrite fails from now on, without writing: the directory in memory
+// no longer describes the whole archive.
+void MakeRewritesFail(TFormGVMain& form) { form.system.archive.Zip->ClearLists(); }
+
+TEST_F(MainWindow, OpticalStepsFollowTheModifierKeys) {
+  struct Case {
+    TUpDown* TFormGVMain::*upDown;
+    TUDBtnType arrow;
+    Qt::KeyboardModifiers keys;
+    const char* object;
+    std::array<float, 3> moved;
+  };
+  const Case cases[] = {
+      {&TFormGVMain::frontHeight, btNext, Qt::NoModifier, "whl0", {0, 0.1f, 0}},
+      {&TFormGVMain::frontHeight, btNext, Qt::NoModifier, "fndr1", {0, 0.1f, 0}},
+      {&TFormGVMain::frontHeight, btPrev, Qt::ShiftModifier | Qt::ControlModifier, "whl1", {0, -20, 0}},
+      {&TFormGVMain::frontHeight, btPrev, Qt::AltModifier, "whl0", {0, -0.01f, 0}},
+      {&TFormGVMain::frontHeight, btNext, Qt::ShiftModifier | Qt::AltModifier, "whl0", {0, 0.1f, 0}},
+      {&TFormGVMain::frontHeight, btNext, Qt::ControlModifier | Qt::AltModifier, "whl0", {0, 0.2f, 0}},
+      {&TFormGVMain::frontWidth, btNext, Qt::ShiftModifier, "fndr0", {-1, 0, 0}},
+      {&TFormGVMain::rearWidth, btPrev, Qt::NoModifier, "whl2", {0.1f, 0, 0}},
+      {&TFormGVMain::rearWidth, btPrev, Qt::NoModifier, "whl3", {-0.1f, 0, 0}},
+      {&TFormGVMain::rearHeight, btNext, Qt::NoModifier, "whl3", {0, 0.1f, 0}},
+      {&TFormGVMain::rearHeight, btNext, Qt::NoModifier, "whl1", {0, 0, 0}},
+  };
+  Start();
+  for (const Case& c : cases) {
+    Choose(Coupe());
+    EXPECT_FALSE(form->buttonSaveOpticalTuning->Enabled());
+    Click(form.get()->*c.upDown, c.arrow, c.keys);
+    const auto moved = PositionOf(*form, c.object);
+    for (int axis = 0; axis < 3; ++axis) EXPECT_FLOAT_EQ(moved[axis], c.moved[axis]) << c.object << " " << axis;
+    EXPECT_EQ((form.get()->*c.upDown)->Position(), 0);
+    EXPECT_TRUE(form->buttonSaveOpticalTuning->Enabled());
+  }
+}
+
+TEST_F(MainWindow, CameraSaveFollowsTheComboBoxes) {
+  AddCameraPreset("low");
+  Start();
+  Choose(Coupe());
+  form->comboBoxNearCamera->SetItemIndex(1);
+  form->comboBoxHoodCameraChange(form->comboBoxNearCamera);
+  EXPECT_TRUE(form->buttonSaveCameras->Enabled());
+  form->comboBoxNearCamera->SetItemIndex(0);
+  form->comboBoxHoodCameraChange(form->comboBoxNearCamera);
+  EXPECT_FALSE(form->buttonSaveCameras->Enabled());
+}
+
+TEST_F(MainWindow, EachSaveReportsItsResult) {
+  struct Case {
+    const char* what;
+    std::function<void(TFormGVMain&)> edit;
+    TButton* TFormGVMain::*button;  // the sheet's Save button, or none
+    void (TFormGVMain::*save)(TObject*);
+    std::vector<std::string> changed;  // the entries the save writes
+    const char* removed;               // an entry the save removes, or none
+    const char* success;
+    const char* failure;
+  };
+  const Case cases[] = {
+      {"optical", [](TFormGVMain& f) { Click(f.frontHeight, btNext, Qt::NoModifier); },
+       &TFormGVMain::buttonSaveOpticalTuning, &TFormGVMain::buttonSaveOpticalTuningClick,
+       {"geometry/coupe_fndr0.mtx", "geometry/coupe_fndr1.mtx", "geometry/coupe_whl0.mtx", "geometry/coupe_whl1.mtx"},
+       nullptr, "Optical tuning settings were succesfully saved in the AR archive.",
+       "Cannot save optical tuning settings in the AR archive."},
+      {"cameras",
+       [](TFormGVMain& f) {
+         f.comboBoxHoodCamera->SetItemIndex(1);
+         f.comboBoxHoodCameraChange(f.comboBoxHoodCamera);
+       },
+       &TFormGVMain::buttonSaveCameras, &TFormGVMain::buttonSaveCamerasClick, {"tune/camera/coupe.campovcs"}, nullptr,
+       "Cameras settings were succesfully saved in the AR archive.", "Cannot save cameras settings in the AR archive."},
+      {"mechanical",
+       [](TFormGVMain& f) {
+         TTrackBar& mass = *f.tools.tuneControls[0]->trackBar;
+         mass.SetPosition(mass.Position() + 100);
+       },
+       &TFormGVMain::buttonSaveMechanicalTuning, &TFormGVMain::buttonSaveMechanicalTuningClick,
+       {"tune/vehicle/coupe.vehcarsim"}, nullptr, "Mechanical tuning settings were succesfully saved in the AR archive.",
+       "Cannot save mechanical tuning settings in the AR archive."},
+      {"damage textures", [](TFormGVMain&) {}, nullptr, &TFormGVMain::buttonRemoveDamageTexturesClick, {}, "texture/coupe_red_dmg.tex",
+       "Damages textures were succesfully removed from the AR archive.",
+       "Cannot remove damage textures from the AR archive."},
+      {"unbreakable", [](TFormGVMain&) {}, nullptr, &TFormGVMain::buttonMakeCarUnbreakableClick,
+       {"tune/vehicle/coupe.vehcardamage"}, nullptr, "Damage settings were succesfully saved in the AR archive.",
+       "Cannot save damage settings in the AR archive."},
+  };
+  AddCameraPreset("low");
+  Start();
+  for (const Case& c : cases) {
+    for (const bool fails : {true, false}) {
+      const std::string path = Choose(Coupe());
+      const auto before = ReadArchiveEntries(path);
+      c.edit(*form);
+      if (c.button != nullptr) {
+        EXPECT_TRUE((form.get()->*c.button)->Enabled()) << c.what;
+      }
+      if (fails) MakeRewritesFail(*form);
+      dialogs.Clear();
+
+      (form.get()->*c.save)(nullptr);
+      ASSERT_EQ(dialogs.Texts(), (std::vector<std::string>{fails ? c.failure : c.success})) << c.what;
+      EXPECT_EQ(dialogs.Boxes()[0].type, fails ? mtError : mtInformation) << c.what;
+      if (c.button != nullptr) {
+        EXPECT_EQ((form.get()->*c.button)->Enabled(), fails) << c.what;
+      }
+      const auto after = ReadArchiveEntries(path);
+      EXPECT_EQ(ChangedEntries(before, after), fails ? std::vector<std::string>{} : c.changed) << c.what;
+      if (c.removed != nullptr) {
+        EXPECT_EQ(after.count(c.removed), fails ? 1u : 0u) << c.what;
+      }
+    }
+  }
+}
+
+// --- paintjob removal ---
+
+TEST_F(MainWindow, OnlyTheLastPaintjobIsRemovedAfterAYes) {
+  struct Case {
+    const char* what;
+    int paintjob;  // selected before Delete
+    int answer;
+    bool failing;
+    std::vector<std::string> texts;
+    std::vector<std::string> paintjobs;  // afterwards
+    int selected;
+  };
+  const char* confirm = "Are you sure that you want to remove selected paintjob?";
+  const std::vector<std::string> all = {"red", "blue", "green"};
+  const Case cases[] = {
+      {"not the last", 1, mrYes, false,
+       {"Due to the program limitation, only the last paintjobs in the list can be removed."}, all, 1},
+      {"no", 2, mrNo, false, {confirm}, all, 2},
+      {"cancel", 2, mrCancel, false, {confirm}, all, 2},
+      {"yes", 2, mrYes, false, {confirm, "The paintjob was succesfully removed from the AR archive."},
+       {"red", "blue"}, 1},
+      {"failure", 2, mrYes, true, {confirm, "Cannot remove selected paintjob from the AR archive."}, all, 2},
+  };
+  Start();
+  for (const Case& c : cases) {
+    const std::string path = Choose(Coupe());
+    form->listViewPaintjobs->SetItemIndex(c.paintjob);
+    const std::vector<bool> buttons = PaintjobButtons();
+    if (c.failing) MakeRewritesFail(*form);
+    dialogs.Clear();
+    dialogs.SetAnswer(c.answer);
+
+    form->buttonDeleteClick(form->buttonDelete);
+    EXPECT_EQ(dialogs.Texts(), c.texts) << c.what;
+    EXPECT_EQ(Captions(*form->listViewPaintjobs), c.paintjobs) << c.what;
+    EXPECT_EQ(form->listViewPaintjobs->ItemIndex(), c.selected) << c.what;
+    EXPECT_EQ(form->listViewCars->ItemIndex(), 0) << c.what;
+    if (c.answer != mrYes) {
+      EXPECT_EQ(PaintjobButtons(), buttons) << c.what;
+    }
+    const std::string colors = c.paintjobs == all ? "red|blue|green" : "red|blue";
+    EXPECT_NE(ReadArchiveEntries(path).at("tune/coupe.info").find("Colors=" + colors + "\r\n"), std::string::npos)
+        << c.what;
+  }
+  EXPECT_EQ(dialogs.Boxes()[0].buttons, mbYesNoCancel);
+}
+
+TEST_F(MainWindow, TheFirstPaintjobStays) {
+  Start();
+  Choose(Car("cara", "A", {"red"}));
+  form->buttonDeleteClick(form->buttonDelete);
+  EXPECT_EQ(dialogs.Texts(),
+            (std::vector<std::string>{"You cannot remove selected paintjob.\nThe car must contain at least one paintjob."}));
+  EXPECT_EQ(form->listViewPaintjobs->ItemCount(), 1);
 }
 
 }  // namespace
