@@ -11,6 +11,7 @@
 #include "vcl/StdCtrls.h"
 #include "view/TOpenGLQXPanel.h"
 
+#include <initializer_list>
 #include <memory>
 
 class TProcessFrm;
