@@ -4,7 +4,9 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QWidget>
+#include <QWindow>
 
 #include <vector>
 
@@ -35,9 +37,14 @@ protected:
     panel.SetBorder(true);
   }
 
+  // Shows the window and waits until it is on the screen and its first paints are done.
   void Show() {
     window.Show();
-    ProcessEventsUntil([this] { return panel.HandleAllocated(); });
+    ProcessEventsUntil([this] {
+      const QWindow* shown = window.Widget()->windowHandle();
+      return panel.HandleAllocated() && shown != nullptr && shown->isExposed();
+    });
+    QApplication::processEvents();
   }
 
   // Paints once, the host clearing to red.
