@@ -1,5 +1,6 @@
 #include "model/PKGFile.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -24,6 +25,17 @@ bool ReadElements(TStream& stream, CList<T>& list, int count, Create create) {
     if (!element->Read(stream)) return false;
     list.Add(element.release());
   }
+  return true;
+}
+
+// What is left of the current file's byteless vertices. Such vertices cost
+// no file bytes, so a damaged file could otherwise chain strips into a
+// runaway allocation; CPKG::Read grants each file its allowance.
+thread_local int bytelessAllowance = kMaxBytelessVertices;
+
+bool TakeBytelessVertices(int count) {
+  if (count > bytelessAllowance) return false;
+  bytelessAllowance -= std::max(count, 0);
   return true;
 }
 
@@ -77,9 +89,8 @@ bool CPKGVertex::Read(TStream& stream) {
 bool CPKGStrip::Read(TStream& stream) {
   int vertexCount = 0;
   if (!ReadU32(stream, primitiveType) || !ReadI32(stream, vertexCount)) return false;
-  // Vertices that take no bytes would otherwise let a damaged count fill memory.
   const bool byteless = (format & (pkgPosition | pkgNormal | pkgTexCoord)) == 0;
-  if (byteless && vertexCount > kMaxBytelessStripVertices) return false;
+  if (byteless && !TakeBytelessVertices(vertexCount)) return false;
   if (!ReadElements(stream, vertices, vertexCount, [this] { return std::make_unique<CPKGVertex>(format); }))
     return false;
 
@@ -184,6 +195,7 @@ bool CPKGFile::Read(TStream& stream) {
 bool CPKG::Read(TStream& stream) {
   if (!ReadExact(stream, magic, 4) || magic[3] != '3') return false;
   files.Clear();
+  bytelessAllowance = kMaxBytelessVertices;
   for (;;) {
     auto file = std::make_unique<CPKGFile>();
     if (!file->Read(stream)) break;

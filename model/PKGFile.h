@@ -65,9 +65,10 @@ public:
   uint16_t index = 0;
 };
 
-// The most vertices that a strip whose vertices take no bytes may hold: as
-// many as its 16-bit indices can address.
-constexpr int kMaxBytelessStripVertices = 65536;
+// The most vertices that take no bytes (a vertex format without position,
+// normal and texture coordinate) one file may announce in all: as many as
+// the 16-bit indices of one strip can address.
+constexpr int kMaxBytelessVertices = 65536;
 
 class CPKGStrip {
 public:

@@ -112,16 +112,25 @@ TEST(CPKGFileData_HKLVL, ReadsOnlyTheAnnouncedVertexParts) {
 }
 
 TEST(CPKGFileData_HKLVL, BytelessVerticesAreBounded) {
-  for (int count : {kMaxBytelessStripVertices, kMaxBytelessStripVertices + 1, 0x7FFFFFFF}) {
+  for (int count : {kMaxBytelessVertices, kMaxBytelessVertices + 1, 0x7FFFFFFF}) {
     Pkg3Strip strip;
     strip.vertexCountOverride = count;
     auto pkg = ReadPkg(Pkg3Builder().Offset(0, 0, 0).Mesh("M", {{0, {strip}}}, 0).Bytes());
-    const bool kept = count <= kMaxBytelessStripVertices;
+    const bool kept = count <= kMaxBytelessVertices;
     ASSERT_EQ(pkg->files.Count(), kept ? 2 : 1) << count;
     if (kept) {
       EXPECT_EQ(BlockAt<CPKGFileData_HKLVL>(*pkg, 1).sections.Item(0)->strips.Item(0)->vertices.Count(), count);
     }
   }
+}
+
+TEST(CPKGFileData_HKLVL, BytelessVerticesAreBoundedAcrossTheFile) {
+  Pkg3Strip strip;
+  strip.vertexCountOverride = kMaxBytelessVertices / 2 + 1;
+  const std::string twoStrips = Pkg3Builder().Mesh("A", {{0, {strip}}}, 0).Mesh("B", {{0, {strip}}}, 0).Bytes();
+  EXPECT_EQ(ReadPkg(twoStrips)->files.Count(), 1);
+  // Every file has an allowance of its own.
+  EXPECT_EQ(ReadPkg(twoStrips)->files.Count(), 1);
 }
 
 TEST(CPKGFileData_HKLVL, NegativeHeaderCountsFailTheRecord) {
