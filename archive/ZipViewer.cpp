@@ -333,20 +333,31 @@ TZipFileHeaders TMyZIP::ReadFileHeaders(TStream& stream) {
 
 // --- writing ---
 
-// Extra fields and comments are never written, so their lengths are 0.
+namespace {
+
+// The fields that a local header and a central entry share, from the flags
+// to the extra field's length. Extra fields and comments are never written,
+// so their lengths are 0.
+template <class Record>
+void AppendSharedFields(LittleEndianWriter& fields, const Record& record) {
+  fields.U16(record.Flags & kWrittenFlags);
+  fields.U16(record.Method);
+  fields.U32(record.DateTime);
+  fields.U32(record.CRC32);
+  fields.U32(record.CompressedSize);
+  fields.U32(record.UncompressedSize);
+  fields.U16(static_cast<uint16_t>(record.Name().size()));
+  fields.U16(0);
+}
+
+}  // namespace
+
 void TMyZIP::WriteFileHeader(TStream& stream, const TZipFileHeader& header) {
   const std::string_view name = header.Name();
   LittleEndianWriter fields;
   fields.Append(kLocalSignature, 4);
   fields.U16(header.Version);
-  fields.U16(header.Flags & kWrittenFlags);
-  fields.U16(header.Method);
-  fields.U32(header.DateTime);
-  fields.U32(header.CRC32);
-  fields.U32(header.CompressedSize);
-  fields.U32(header.UncompressedSize);
-  fields.U16(static_cast<uint16_t>(name.size()));
-  fields.U16(0);
+  AppendSharedFields(fields, header);
   fields.Append(name.data(), name.size());
   WriteFields(stream, fields);
 }
@@ -357,15 +368,8 @@ void TMyZIP::WriteDirectory(TStream& stream, const TZipDirectory& entry) {
   fields.Append(entry.Signature, 4);
   fields.Append(entry.VersionMadeBy, 2);
   fields.Append(entry.VersionNeeded, 2);
-  fields.U16(entry.Flags & kWrittenFlags);
-  fields.U16(entry.Method);
-  fields.U32(entry.DateTime);
-  fields.U32(entry.CRC32);
-  fields.U32(entry.CompressedSize);
-  fields.U32(entry.UncompressedSize);
-  fields.U16(static_cast<uint16_t>(name.size()));
-  fields.U16(0);
-  fields.U16(0);
+  AppendSharedFields(fields, entry);
+  fields.U16(0);  // comment
   fields.U16(entry.DiskNumberStart);
   fields.U16(entry.InternalAttributes);
   fields.U32(entry.ExternalAttributes);

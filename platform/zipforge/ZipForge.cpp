@@ -54,6 +54,21 @@ public:
   }
 };
 
+// The fields that a local header and a central entry share, from the
+// version needed to the (empty) extra field's length.
+template <class Entry>
+void AppendSharedFields(ImageWriter& image, const Entry& entry) {
+  image.U16(entry.versionNeeded);
+  image.U16(0);  // flags
+  image.U16(entry.method);
+  image.U32(entry.dosDateTime);
+  image.U32(entry.crc);
+  image.U32(static_cast<uint32_t>(entry.data.size()));
+  image.U32(entry.uncompressedSize);
+  image.U16(static_cast<uint16_t>(entry.name.size()));
+  image.U16(0);  // extra field
+}
+
 uint32_t Crc32(std::string_view data) {
   uLong crc = crc32(0L, Z_NULL, 0);
   size_t done = 0;
@@ -231,15 +246,7 @@ void TZipForge::CloseArchive() {
   for (const Entry& entry : entries_) {
     offsets.push_back(image.Offset());
     image.U32(kLocalSignature);
-    image.U16(entry.versionNeeded);
-    image.U16(0);
-    image.U16(entry.method);
-    image.U32(entry.dosDateTime);
-    image.U32(entry.crc);
-    image.U32(static_cast<uint32_t>(entry.data.size()));
-    image.U32(entry.uncompressedSize);
-    image.U16(static_cast<uint16_t>(entry.name.size()));
-    image.U16(0);
+    AppendSharedFields(image, entry);
     image.Append(entry.name);
     image.Append(entry.data);
   }
@@ -248,15 +255,7 @@ void TZipForge::CloseArchive() {
     const Entry& entry = entries_[i];
     image.U32(kCentralSignature);
     image.U16(kVersionMadeBy);
-    image.U16(entry.versionNeeded);
-    image.U16(0);
-    image.U16(entry.method);
-    image.U32(entry.dosDateTime);
-    image.U32(entry.crc);
-    image.U32(static_cast<uint32_t>(entry.data.size()));
-    image.U32(entry.uncompressedSize);
-    image.U16(static_cast<uint16_t>(entry.name.size()));
-    image.U16(0);  // extra field
+    AppendSharedFields(image, entry);
     image.U16(0);  // comment
     image.U16(0);  // disk
     image.U16(0);  // internal attributes
