@@ -387,10 +387,10 @@ void TFormGVMain::pnlOpenGLMouseUp(TObject*, TMouseButton, TShiftState, int, int
 
 // --- the editor sheets ---
 
-void TFormGVMain::MoveWheels(TUpDown* upDown, std::initializer_list<const char*> names, bool width) {
+void TFormGVMain::MoveWheels(TUpDown* upDown, const std::vector<std::string>& names, bool width) {
   const float step = tools.GetUpDownStep(upDown);
   int i = 0;
-  for (const char* name : names) {
+  for (const std::string& name : names) {
     // Width moves the even-numbered of each pair outwards to negative x.
     const float sideways = (i++ % 2 == 0) ? -step : step;
     system.carDetails.MoveObject(name, width ? 0.0f : step, width ? sideways : 0.0f);
@@ -399,18 +399,19 @@ void TFormGVMain::MoveWheels(TUpDown* upDown, std::initializer_list<const char*>
   pnlOpenGL->Invalidate();
 }
 
-void TFormGVMain::frontHeightClick(TObject*, TUDBtnType) {
-  MoveWheels(frontHeight, {"WHL0", "WHL1", "FNDR0", "FNDR1"}, false);
-}
-void TFormGVMain::frontWidthClick(TObject*, TUDBtnType) {
-  MoveWheels(frontWidth, {"WHL0", "WHL1", "FNDR0", "FNDR1"}, true);
-}
-void TFormGVMain::rearHeightClick(TObject*, TUDBtnType) {
-  MoveWheels(rearHeight, {"WHL2", "WHL3", "WHL4", "WHL5", "TWHL0", "TWHL1", "TWHL2", "TWHL3", "TWHL4", "TWHL5"}, false);
-}
-void TFormGVMain::rearWidthClick(TObject*, TUDBtnType) {
-  MoveWheels(rearWidth, {"WHL2", "WHL3", "WHL4", "WHL5", "TWHL0", "TWHL1", "TWHL2", "TWHL3", "TWHL4", "TWHL5"}, true);
-}
+namespace {
+
+// The objects that the front and the rear suspension buttons move.
+const std::vector<std::string> kFrontObjects = {"WHL0", "WHL1", "FNDR0", "FNDR1"};
+const std::vector<std::string> kRearObjects = {"WHL2",  "WHL3",  "WHL4",  "WHL5",  "TWHL0",
+                                               "TWHL1", "TWHL2", "TWHL3", "TWHL4", "TWHL5"};
+
+}  // namespace
+
+void TFormGVMain::frontHeightClick(TObject*, TUDBtnType) { MoveWheels(frontHeight, kFrontObjects, false); }
+void TFormGVMain::frontWidthClick(TObject*, TUDBtnType) { MoveWheels(frontWidth, kFrontObjects, true); }
+void TFormGVMain::rearHeightClick(TObject*, TUDBtnType) { MoveWheels(rearHeight, kRearObjects, false); }
+void TFormGVMain::rearWidthClick(TObject*, TUDBtnType) { MoveWheels(rearWidth, kRearObjects, true); }
 
 void TFormGVMain::ReportSave(bool saved, TButton* button, const char* success, const char* failure) {
   if (!saved) {

@@ -11,8 +11,9 @@
 #include "vcl/StdCtrls.h"
 #include "view/TOpenGLQXPanel.h"
 
-#include <initializer_list>
 #include <memory>
+#include <string>
+#include <vector>
 
 class TProcessFrm;
 
@@ -138,7 +139,7 @@ private:
   void BuildCamerasSheet();
   void BuildMiscSheet();
   // Moves the wheels (and fenders) named, then shows them moved.
-  void MoveWheels(TUpDown* upDown, std::initializer_list<const char*> names, bool width);
+  void MoveWheels(TUpDown* upDown, const std::vector<std::string>& names, bool width);
   // Reports a save's result: success disables its button first.
   void ReportSave(bool saved, TButton* button, const char* success, const char* failure);
 };

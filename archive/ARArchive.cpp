@@ -100,7 +100,7 @@ bool ARArchive::Rewrite(const std::function<bool(const std::string& temporary)>&
   // A directory that was not read whole would lose the entries it missed.
   if (!Zip->DirectoryComplete()) return false;
   const std::string temporary = FileName + ".temp.tmp";
-  if (FileExists(temporary)) DeleteFile(temporary);
+  DeleteFile(temporary);  // a leftover of an earlier rewrite
   if (!write(temporary)) return false;
   // One rename replaces the archive, so its name always holds a whole archive.
   const bool moved = RenameFile(temporary, FileName);

@@ -80,7 +80,7 @@ std::optional<int64_t> FindEnd(TStream& stream, int64_t size) {
   if (!ReadExactly(stream, tail.data(), tailSize)) return std::nullopt;
   for (int64_t at = tailSize - kEndSize; at >= 0; --at) {
     const uint8_t* record = tail.data() + at;
-    const int64_t commentLength = record[20] | record[21] << 8;
+    const int64_t commentLength = LittleEndianU16(record + 20);
     if (std::memcmp(record, kEndSignature, 4) == 0 && at + kEndSize + commentLength == tailSize)
       return size - tailSize + at;
   }

@@ -5,6 +5,7 @@
 #include "rtl/Files.h"
 #include "rtl/Streams.h"
 #include "vcl/Application.h"
+#include "support/ImageMagick.h"
 #include "view/OpenGL.h"
 #include "view/TOpenGLQXPanel.h"
 
@@ -41,24 +42,19 @@ double Best(int runs, Work work) {
 // A 2048 x 2048 JPEG of smooth shades and fine detail, made by ImageMagick.
 std::string MakeJpeg(const std::string& directory) {
   const int side = 2048;
-  std::string ppm = "P6\n" + std::to_string(side) + " " + std::to_string(side) + "\n255\n";
+  std::string rgba;
+  rgba.reserve(static_cast<size_t>(side) * side * 4);
   unsigned noise = 12345;
   for (int y = 0; y < side; ++y)
     for (int x = 0; x < side; ++x) {
       noise = noise * 1103515245 + 12345;
-      ppm += static_cast<char>(x / 8);
-      ppm += static_cast<char>(y / 8);
-      ppm += static_cast<char>(((x ^ y) & 0x40 ? 200 : 40) + (noise >> 28));
+      rgba += static_cast<char>(x / 8);
+      rgba += static_cast<char>(y / 8);
+      rgba += static_cast<char>(((x ^ y) & 0x40 ? 200 : 40) + (noise >> 28));
+      rgba += '\xFF';
     }
-  const std::string source = directory + "bench_view.ppm";
   const std::string jpeg = directory + "bench_view.jpg";
-  TMemoryStream bytes;
-  bytes.WriteBuffer(ppm.data(), static_cast<int64_t>(ppm.size()));
-  bytes.SaveToFile(source);
-  const std::string command = "/usr/bin/convert '" + source + "' -quality 90 '" + jpeg + "'";
-  if (std::system(command.c_str()) != 0) return {};
-  DeleteFile(source);
-  return jpeg;
+  return WriteImage(jpeg, side, side, rgba, false, {"-quality", "90"}) ? jpeg : std::string();
 }
 
 // A grid of 250 x 200 squares, two faces each: 100,000 faces.

@@ -1,5 +1,6 @@
 // LoadTGA on any bytes written to a file.
 
+#include "rtl/LittleEndian.h"
 #include "view/OpenGL.h"
 
 #include <cstdint>
@@ -14,8 +15,8 @@ namespace {
 // written whatever the file holds. The size limit itself is tested elsewhere.
 bool Large(const uint8_t* data, size_t size) {
   if (size < 16) return false;
-  const unsigned width = data[12] | data[13] << 8;
-  const unsigned height = data[14] | data[15] << 8;
+  const unsigned width = LittleEndianU16(data + 12);
+  const unsigned height = LittleEndianU16(data + 14);
   return static_cast<uint64_t>(width) * height > (1u << 16);
 }
 

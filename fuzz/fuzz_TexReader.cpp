@@ -1,5 +1,6 @@
 // TEX bytes through the reader, by way of a file.
 #include "model/TexReader.h"
+#include "rtl/LittleEndian.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -22,7 +23,7 @@ struct InputFile {
 constexpr uint32_t kMaxPixels = 1u << 20;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size >= 4 && uint32_t(data[0] | data[1] << 8) * uint32_t(data[2] | data[3] << 8) > kMaxPixels) return 0;
+  if (size >= 4 && uint32_t{LittleEndianU16(data)} * LittleEndianU16(data + 2) > kMaxPixels) return 0;
   static const InputFile input;
   const std::string& path = input.path;
   {

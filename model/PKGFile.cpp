@@ -45,27 +45,18 @@ bool ReadExact(TStream& stream, void* buffer, int64_t n) { return stream.Read(bu
 
 bool WriteExact(TStream& stream, const void* buffer, int64_t n) { return stream.Write(buffer, n) == n; }
 
-bool ReadVec3(TStream& stream, float v[3]) {
-  return ReadExact(stream, &v[0], 4) && ReadExact(stream, &v[1], 4) && ReadExact(stream, &v[2], 4);
-}
+// The floats and bytes lie in the file as in memory (little-endian).
+bool ReadVec3(TStream& stream, float v[3]) { return ReadExact(stream, v, 12); }
 
-bool ReadVec2(TStream& stream, float v[2]) {
-  return ReadExact(stream, &v[0], 4) && ReadExact(stream, &v[1], 4);
-}
+bool ReadVec2(TStream& stream, float v[2]) { return ReadExact(stream, v, 8); }
 
-bool ReadVec4(TStream& stream, float v[4]) { return ReadVec3(stream, v) && ReadExact(stream, &v[3], 4); }
+bool ReadVec4(TStream& stream, float v[4]) { return ReadExact(stream, v, 16); }
 
-bool ReadColor4b(TStream& stream, uint8_t c[4]) {
-  for (int i = 0; i < 4; ++i)
-    if (!ReadExact(stream, &c[i], 1)) return false;
-  return true;
-}
+bool ReadColor4b(TStream& stream, uint8_t c[4]) { return ReadExact(stream, c, 4); }
 
 bool ReadU16(TStream& stream, uint16_t& value) { return ReadExact(stream, &value, 2); }
 
-bool WriteVec3(TStream& stream, const float v[3]) {
-  return WriteExact(stream, &v[0], 4) && WriteExact(stream, &v[1], 4) && WriteExact(stream, &v[2], 4);
-}
+bool WriteVec3(TStream& stream, const float v[3]) { return WriteExact(stream, v, 12); }
 
 // --- CString ---
 
@@ -96,13 +87,7 @@ bool CPKGStrip::Read(TStream& stream) {
 
   int indexCount = 0;
   if (!ReadI32(stream, indexCount)) return false;
-  indices.Clear();
-  for (int i = 0; i < indexCount; ++i) {
-    auto index = std::make_unique<CPKGIndic>();
-    if (!ReadU16(stream, index->index)) return false;
-    indices.Add(index.release());
-  }
-  return true;
+  return ReadElements(stream, indices, indexCount, [] { return std::make_unique<CPKGIndic>(); });
 }
 
 bool CPKGSection::Read(TStream& stream) {

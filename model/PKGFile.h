@@ -62,6 +62,8 @@ public:
 
 class CPKGIndic {
 public:
+  bool Read(TStream& stream) { return ReadU16(stream, index); }
+
   uint16_t index = 0;
 };
 

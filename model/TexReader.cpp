@@ -1,6 +1,7 @@
 #include "model/TexReader.h"
 
 #include "rtl/Exceptions.h"
+#include "rtl/LittleEndian.h"
 #include "rtl/Streams.h"
 
 #include <array>
@@ -17,7 +18,7 @@ enum : uint16_t { texPalette = 1, texPaletteToo = 14, texRGBA = 18 };
 uint16_t ReadU16(TStream& stream) {
   uint8_t bytes[2] = {0, 0};
   stream.Read(bytes, 2);
-  return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
+  return LittleEndianU16(bytes);
 }
 
 // Palette entries are stored blue, green, red, alpha; bytes missing from the

@@ -6,6 +6,7 @@
 #include "rtl/StringList.h"
 #include "rtl/Text.h"
 #include "support/ArchiveFixture.h"
+#include "support/MemoryStream.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

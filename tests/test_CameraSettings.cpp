@@ -1,5 +1,6 @@
 #include "car/CameraSettings.h"
 #include "rtl/Exceptions.h"
+#include "support/MemoryStream.h"
 #include "support/TempDir.h"
 
 #include <algorithm>
@@ -7,10 +8,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-std::string StreamText(TMemoryStream& stream) {
-  return std::string(reinterpret_cast<const char*>(stream.Memory()), static_cast<size_t>(stream.Size()));
-}
 
 std::vector<std::string> SortedNames(const std::vector<std::shared_ptr<CameraSetting>>& settings) {
   std::vector<std::string> names;
@@ -79,7 +76,7 @@ TEST(CameraSettings, StreamHasCrLfAfterEveryLineAndStaysAtItsEnd) {
     const auto settings = LoadCameraSettings(folder.Path());
     ASSERT_EQ(settings.size(), 1u);
     const auto stream = CreateCameraStream(*settings[0]);
-    EXPECT_EQ(StreamText(*stream), c.stream);
+    EXPECT_EQ(BytesOf(*stream), c.stream);
     EXPECT_EQ(stream->Position(), stream->Size());
   }
 }

@@ -7,6 +7,7 @@
 #include "support/MtxFixture.h"
 #include "support/Pkg3Fixture.h"
 #include "support/ProgressRecorder.h"
+#include "support/SeparatorScope.h"
 #include "support/TempDir.h"
 #include "vcl/Application.h"
 
@@ -80,12 +81,10 @@ protected:
 // --- the record ---
 
 TEST_F(CarDetailsTest, DecimalCommaFollowsTheLocaleAtConstruction) {
-  const char saved = DecimalSeparator;
   for (const auto& [separator, comma] : {std::pair{',', true}, std::pair{'.', false}}) {
-    DecimalSeparator = separator;
+    const SeparatorScope scope(separator);
     EXPECT_EQ(CarDetails().decimalComma, comma) << separator;
   }
-  DecimalSeparator = saved;
 }
 
 TEST_F(CarDetailsTest, PaintjobSuffixOutsideTheListIsEmpty) {

@@ -3,6 +3,7 @@
 #include "vcl/Application.h"
 #include "vcl/Dialogs.h"
 
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 
 namespace {
@@ -26,11 +27,14 @@ TEST(Dialogs, ShowExceptionShowsAnErrorBox) {
   EXPECT_EQ(recorder.Boxes()[0].text, "'x' is not a valid floating point value.");
 }
 
-TEST(Application, TitleAndProcessMessagesWithoutWindows) {
+TEST(Application, TitleAndProcessMessagesRunsPendingEvents) {
   Application->Initialize();
   Application->SetTitle("Garvel");
   EXPECT_EQ(Application->Title(), "Garvel");
+  bool ran = false;
+  QMetaObject::invokeMethod(QCoreApplication::instance(), [&ran] { ran = true; }, Qt::QueuedConnection);
   Application->ProcessMessages();
+  EXPECT_TRUE(ran);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "support/ArchiveFixture.h"
 #include "support/CarEntries.h"
 #include "support/DialogRecorder.h"
+#include "support/MemoryStream.h"
 #include "support/ProgressRecorder.h"
 #include "support/TempDir.h"
 #include "view/OpenGL.h"
@@ -410,8 +411,7 @@ TEST_F(Core, TextureEntriesOfTheWantedNames) {
   EXPECT_EQ(names->Text(), "body\r\nseat_night\r\nglass_fa\r\n\r\n");
   EXPECT_EQ(image->Position(), 0);
   std::vector<std::string> extracted;
-  WriteWholeFile(dir.File("image.zip"),
-                 std::string(reinterpret_cast<const char*>(image->Memory()), static_cast<size_t>(image->Size())));
+  WriteWholeFile(dir.File("image.zip"), BytesOf(*image));
   for (const auto& [name, data] : ReadArchiveEntries(dir.File("image.zip"))) extracted.push_back(name);
   const std::vector<std::string> expected = {"geometry/body.tex", "jpg/body.jpg", "texture/.tex",
                                              "texture/body-0001.tex", "texture/body.tex"};

@@ -1,5 +1,6 @@
 #include "rtl/Streams.h"
 #include "support/ArchiveFixture.h"
+#include "support/MemoryStream.h"
 #include "support/TempDir.h"
 #include "zipforge/ZipForge.h"
 

@@ -3,6 +3,7 @@
 #include "rtl/Streams.h"
 #include "rtl/StringList.h"
 #include "support/ArchiveFixture.h"
+#include "support/MemoryStream.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

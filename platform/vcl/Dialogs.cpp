@@ -37,9 +37,8 @@ QMessageBox::Icon IconOf(TMsgDlgType type) {
 
 int ShowQtBox(const DialogRecord& box) {
   Application->Initialize();
-  QMessageBox dialog(box.plain ? QMessageBox::NoIcon : IconOf(box.type),
-                     box.plain ? ToQString(Application->Title()) : CaptionOf(box.type),
-                     ToQString(box.text));
+  // The plain box is of type mtCustom: no icon, the application's title.
+  QMessageBox dialog(IconOf(box.type), CaptionOf(box.type), ToQString(box.text));
   const struct {
     TMsgDlgBtn bit;
     QMessageBox::StandardButton button;

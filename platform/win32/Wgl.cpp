@@ -1,10 +1,10 @@
 // Pixel formats, buffer swaps and rendering contexts over GLX.
 
+#include "rtl/Text.h"
 #include "win32/XServer.h"
 
 #include <X11/Xutil.h>
 
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -117,8 +117,7 @@ bool ValidDC(HDC dc) {
 
 // X font names to try for a logical font, the closest first.
 std::vector<std::string> XFontNames(const LOGFONTA& font) {
-  std::string family(font.lfFaceName, strnlen(font.lfFaceName, sizeof font.lfFaceName));
-  for (char& c : family) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string family = LowerCase(std::string(font.lfFaceName, strnlen(font.lfFaceName, sizeof font.lfFaceName)));
   const std::string weight = font.lfWeight >= 600 ? "bold" : "medium";
   const std::string slant = font.lfItalic ? "i" : "r";
   const std::string pixels = std::to_string(font.lfHeight == 0 ? 12 : std::abs(font.lfHeight));

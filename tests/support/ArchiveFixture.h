@@ -34,6 +34,3 @@ bool UnzipTestPasses(const std::string& path);  // runs `unzip -tq`
 // Info-ZIP zip (stored or deflated per entry); plainZip false adds -X (no extra fields).
 void WriteInfoZipArchive(const std::string& path, const std::vector<FixtureEntry>& entries, bool plainZip);
 
-// A memory stream holding bytes, at position 0, and the bytes a memory stream holds.
-std::shared_ptr<TMemoryStream> MemoryStreamOf(const std::string& bytes);
-std::string BytesOf(TMemoryStream& stream);

@@ -6,3 +6,7 @@ std::shared_ptr<TMemoryStream> MemoryStreamOf(const std::string& bytes) {
   stream->SetPosition(0);
   return stream;
 }
+
+std::string BytesOf(TMemoryStream& stream) {
+  return std::string(reinterpret_cast<const char*>(stream.Memory()), static_cast<size_t>(stream.Size()));
+}

@@ -8,3 +8,5 @@
 
 // A new stream holding the bytes, at position 0.
 std::shared_ptr<TMemoryStream> MemoryStreamOf(const std::string& bytes);
+// The bytes a memory stream holds.
+std::string BytesOf(TMemoryStream& stream);
