@@ -1,5 +1,6 @@
 #include "app/GVMainWindow.h"
 
+#include "app/FlagScope.h"
 #include "vcl/Dialogs.h"
 
 #include <QFont>
@@ -73,7 +74,7 @@ constexpr int kSheetButtonRow = 28;  // distance of a sheet's Save button from t
 }  // namespace
 
 TFormGVMain::TFormGVMain(QWidget* Owner) : TForm(Owner) {
-  const UpdatingScope constructing(tools.updating);
+  const FlagScope constructing(tools.updating);
   SetCaption("Garvel 2007.4");
   setGeometry(130, 110, 790, 550);
   setMinimumSize(790, 550);
@@ -312,7 +313,7 @@ void TFormGVMain::listViewCarsSelectItem(TObject*, TListItem*, bool Selected) {
   }
 
   {
-    const UpdatingScope selecting(tools.updating);
+    const FlagScope selecting(tools.updating);
     system.SelectCar(listViewCars->ItemIndex());
     tools.LoadMechanicalTuneControls(&system.carDetails);
   }
@@ -332,7 +333,7 @@ void TFormGVMain::listViewCarsSelectItem(TObject*, TListItem*, bool Selected) {
 void TFormGVMain::RefreshPaintjobList() {
   int index = listViewPaintjobs->ItemIndex();
   {
-    const UpdatingScope refilling(tools.updating);
+    const FlagScope refilling(tools.updating);
     if (index == -1) index = listViewPaintjobs->Tag;
     listViewPaintjobs->Clear();
     const auto names = system.GetCarPaintjobs(static_cast<unsigned>(listViewCars->ItemIndex()));

@@ -1,5 +1,6 @@
 #include "app/GVMainWindowTools.h"
 
+#include "app/FlagScope.h"
 #include "app/GVSystem.h"
 #include "view/TOpenGLQXPanel.h"
 #include "win32/Windows.h"
@@ -79,7 +80,7 @@ void GVMainWindowTools::PaintModel(C3DModel* model) {
 }
 
 void GVMainWindowTools::SelectPaintjob(GVSystem* system, int paintjob) {
-  const UpdatingScope scope(updating);
+  const FlagScope scope(updating);
   system->ExtractTextures(static_cast<unsigned>(paintjob), &openGL);
 }
 

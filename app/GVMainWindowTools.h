@@ -50,17 +50,3 @@ public:
   TOpenGLQXPanel* glPanel = nullptr;
   std::vector<std::shared_ptr<MechanicalTuneControls>> tuneControls;
 };
-
-// Sets a flag while it lives and gives it back its value afterwards, also
-// when an exception passes.
-class UpdatingScope {
-public:
-  explicit UpdatingScope(bool& flag) : flag_(flag), before_(flag) { flag_ = true; }
-  ~UpdatingScope() { flag_ = before_; }
-  UpdatingScope(const UpdatingScope&) = delete;
-  UpdatingScope& operator=(const UpdatingScope&) = delete;
-
-private:
-  bool& flag_;
-  bool before_;
-};

@@ -1,5 +1,6 @@
 #include "app/GVSystem.h"
 
+#include "app/FlagScope.h"
 #include "app/ProcessForm.h"
 #include "archive/ZipViewer.h"
 #include "car/UpdatePackage.h"
@@ -54,18 +55,6 @@ bool IsIndexOf(int index, const List& list) {
   return index >= 0 && static_cast<size_t>(index) < list.size();
 }
 
-// Clears a flag when it goes out of scope.
-class Running {
-public:
-  explicit Running(bool& flag) : flag_(flag) { flag_ = true; }
-  ~Running() { flag_ = false; }
-  Running(const Running&) = delete;
-  Running& operator=(const Running&) = delete;
-
-private:
-  bool& flag_;
-};
-
 }  // namespace
 
 void GVSystem::Init() {
@@ -76,7 +65,7 @@ void GVSystem::Init() {
 
 bool GVSystem::AnalyzeARFile(const std::string& name) {
   if (analyzing) return false;
-  const Running running(analyzing);
+  const FlagScope running(analyzing);
 
   carDetails.Clear();
   cars.clear();
