@@ -1,7 +1,7 @@
 #include "app/GVSystem.h"
 
 #include "app/FlagScope.h"
-#include "app/ProcessForm.h"
+#include "progress/ProcessForm.h"
 #include "archive/ZipViewer.h"
 #include "car/UpdatePackage.h"
 #include "rtl/Files.h"

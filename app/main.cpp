@@ -2,7 +2,7 @@
 // form, then the message loop until the main window closes.
 
 #include "app/GVMainWindow.h"
-#include "app/ProcessForm.h"
+#include "progress/ProcessForm.h"
 #include "rtl/Exceptions.h"
 #include "vcl/Application.h"
 

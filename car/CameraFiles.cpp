@@ -2,7 +2,7 @@
 
 #include "car/CarDetails.h"
 
-#include "app/ProcessForm.h"
+#include "progress/ProcessForm.h"
 #include "car/CameraSettings.h"
 #include "car/UpdatePackage.h"
 

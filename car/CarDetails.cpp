@@ -1,6 +1,6 @@
 #include "car/CarDetails.h"
 
-#include "app/ProcessForm.h"
+#include "progress/ProcessForm.h"
 #include "archive/ARArchive.h"
 #include "car/PaintjobSuffixes.h"
 #include "model/PKGLoader.h"

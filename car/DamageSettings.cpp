@@ -2,7 +2,7 @@
 
 #include "car/CarDetails.h"
 
-#include "app/ProcessForm.h"
+#include "progress/ProcessForm.h"
 #include "archive/ARArchive.h"
 #include "archive/ZipViewer.h"
 #include "car/UpdatePackage.h"

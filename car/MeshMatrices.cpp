@@ -3,7 +3,7 @@
 
 #include "car/CarDetails.h"
 
-#include "app/ProcessForm.h"
+#include "progress/ProcessForm.h"
 #include "archive/ARArchive.h"
 #include "car/UpdatePackage.h"
 #include "rtl/Streams.h"

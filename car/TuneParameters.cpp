@@ -4,7 +4,7 @@
 
 #include "car/CarDetails.h"
 
-#include "app/ProcessForm.h"
+#include "progress/ProcessForm.h"
 #include "car/MechanicalTuning.h"
 #include "car/UpdatePackage.h"
 #include "rtl/Text.h"

@@ -1,4 +1,4 @@
-#include "app/ProcessForm.h"
+#include "progress/ProcessForm.h"
 #include "support/ProgressRecorder.h"
 #include "vcl/Application.h"
 
