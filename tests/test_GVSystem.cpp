@@ -236,6 +236,25 @@ TEST_F(Core, SelectingACarExtractsItOnce) {
   EXPECT_TRUE(progress.Steps().empty());
 }
 
+TEST_F(Core, CarNamedWithAnAnsiCapitalIsListedAndLoadsWithItsTextures) {
+  // The directory lower-cases A to Z only, so the name keeps its 0xC9.
+  Open({{"Tune/\xC9Lan.INFO", InfoFile("\xC9lan GT", {"Red"})},
+        {"GEOMETRY/\xC9lan.pkg", PaintedGeometry({"\xC9lan_Red"})},
+        {"tune/vehicle/\xC9LAN.vehcarsim", "Mass 1200\r\n"},
+        {"texture/\xC9lan_red.tex", "red"}});
+  ASSERT_EQ(Cars(), std::vector<std::string>{"\xC9lan GT:\xC9lan"});
+
+  ASSERT_TRUE(core.SelectCar(0));
+  EXPECT_EQ(core.carDetails.model.meshes.Count(), 1);
+  EXPECT_EQ(core.carDetails.tuneFiles.count("tune/vehicle/XXX.vehcarsim"), 1u);
+  EXPECT_TRUE(dialogs.Boxes().empty());
+
+  const std::shared_ptr<TStringList> names = core.carDetails.model.GetTextureNames();
+  const auto image = core.ExtractTextureFiles(names);
+  ASSERT_EQ(names->Count(), 1);
+  EXPECT_EQ(BytesOf(*ARArchive::ExtractFromZip(image, "texture/" + (*names)[0] + ".tex")), "red");
+}
+
 TEST_F(Core, SelectionRefusesAnIndexOutsideTheCars) {
   Open(kCoupe);
   ASSERT_TRUE(core.SelectCar(0));
