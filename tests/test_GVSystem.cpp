@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace {
 
@@ -199,11 +200,22 @@ TEST_F(Core, UnwritableProgramDirectoryWritesAndShowsNothing) {
 // --- start-up and car selection ---
 
 TEST(CoreInit, ProgramDirectoryPresetsAndTuningTable) {
+  const std::string programDir = ExtractFilePath(ExecutablePath());
+  const std::string presets = programDir + "data/cameras/";
+  std::filesystem::remove_all(programDir + "data");
+  std::filesystem::create_directories(presets);
+  WriteWholeFile(presets + "hood.txt", "hood view\n");
+  WriteWholeFile(presets + "far.txt", "far view\r\nline 2");
+  WriteWholeFile(presets + "notes.doc", "no preset");
   GVSystem core;
   core.Init();
-  EXPECT_EQ(core.appDir, ExtractFilePath(ExecutablePath()));
+  std::filesystem::remove_all(programDir + "data");
+
+  EXPECT_EQ(core.appDir, programDir);
   EXPECT_EQ(core.appDir.back(), '/');
-  EXPECT_EQ(core.cameraSettings.size(), LoadCameraSettings(core.appDir + "data/cameras").size());
+  std::map<std::string, std::string> loaded;  // the folder search gives no order
+  for (const auto& preset : core.cameraSettings) loaded[preset->name] = preset->lines->Text();
+  EXPECT_EQ(loaded, (std::map<std::string, std::string>{{"far", "far view\r\nline 2\r\n"}, {"hood", "hood view\r\n"}}));
   EXPECT_EQ(core.mechanicalTunings.size(), 15u);
   EXPECT_EQ(core.GetMechanicalTuningFiles()->Text(), "tune/XXX_dash.asNode\r\ntune/vehicle/XXX.vehcarsim\r\n");
 }
