@@ -54,6 +54,7 @@ TEST_F(TuneParameters, FindsTheLineOfTheRow) {
       {"BrakeCoef 0.8\r\n", RearBrake, -1, -10},
       {"SteeringLimit 0.45\r\n", SteeringLimit, 0, 0.45f},
       {"SteeringLimit  +4.5e-1 \r\n", SteeringLimit, 0, 0.45f},
+      {"SteeringLimit 1e-400\r\n", SteeringLimit, 0, 0},
       {"Mass=1200\r\nMaxRPM 7500\r\n", Mass, -1, 500},
       {"MaxRPM 7500\r\n", WheelFact, -1, 0.2f},  // no dashboard file
   };
