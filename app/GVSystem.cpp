@@ -76,16 +76,16 @@ bool GVSystem::AnalyzeARFile(const std::string& name) {
   const auto progress = ShowProgressWindow("Analyzing the AR file...", 10);
   if (!archive.Open(name)) return false;
 
-  // Every extraction sorts the directory, so the names are taken first.
+  // Every extraction sorts the directory, so the names are taken first. They
+  // are passed on as the directory holds them: lower-cased from A to Z only.
   std::vector<std::string> entries;
   for (const auto& entry : archive.Zip->FileDirectories) entries.emplace_back(entry->Name());
   progress->progressGauge->SetMaxValue(static_cast<int>(entries.size()) + 2);
 
   for (size_t i = 0; i < entries.size(); ++i) {
     progress->SetProgress(static_cast<int>(i) + 2);
-    const std::string entry = AnsiLowerCase(entries[i]);
-    if (!entry.ends_with(".info")) continue;
-    if (const auto car = CarInfo::Load(archive, entry)) InsertCar(car);
+    if (!entries[i].ends_with(".info")) continue;
+    if (const auto car = CarInfo::Load(archive, entries[i])) InsertCar(car);
   }
   return true;
 }
@@ -192,12 +192,15 @@ bool GVSystem::ExtractTextures(unsigned paintjob, COpenGL* renderer) {
 std::shared_ptr<TMemoryStream> GVSystem::ExtractTextureFiles(std::shared_ptr<TStringList> names) {
   for (int i = 0; i < names->Count(); ++i) (*names)[i] = AnsiLowerCase((*names)[i]);
 
+  // Texture names compare under the ANSI case rules; an entry is wanted by
+  // the name the directory holds, as patterns ignore ASCII case only.
   auto wanted = std::make_shared<TStringList>();
   for (const auto& header : archive.Zip->FileHeaders) {
-    const std::string entry = AnsiLowerCase(std::string(header->Name()));
+    const std::string name(header->Name());
+    const std::string entry = AnsiLowerCase(name);
     if (!IsTextureEntry(entry)) continue;
     const auto textureName = TextureNameOf(entry);
-    if (textureName && names->IndexOf(*textureName) >= 0) wanted->Add(entry);
+    if (textureName && names->IndexOf(*textureName) >= 0) wanted->Add(name);
   }
   return archive.ExtractEntries(wanted);
 }

@@ -187,9 +187,9 @@ void TZipForge::SetCompressionMode(int level) {
 }
 
 TZipForge::Entry* TZipForge::Find(const std::string& name) {
-  const std::string wanted = LowerCase(name);
+  const std::string wanted = AnsiLowerCase(name);
   const auto found = std::find_if(entries_.begin(), entries_.end(),
-                                  [&](const Entry& entry) { return LowerCase(entry.name) == wanted; });
+                                  [&](const Entry& entry) { return AnsiLowerCase(entry.name) == wanted; });
   return found == entries_.end() ? nullptr : &*found;
 }
 

@@ -25,7 +25,7 @@ public:
   // position (count 0: to the end). Only date-time 0, the current time, is supported.
   void AddFromStream(const std::string& name, TStream& stream, int64_t position, int64_t count, int attributes,
                      double dateTime);
-  // Finds the entry without regard to ASCII case, checks it and writes its content.
+  // Finds the entry without regard to case (ANSI rules), checks it and writes its content.
   void ExtractToStream(const std::string& name, TStream& stream);
   // Writes the whole image back into the stream when anything was added.
   void CloseArchive();
