@@ -12,6 +12,7 @@
 #include "support/TempDir.h"
 #include "vcl/Application.h"
 
+#include <QPalette>
 #include <QTest>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -208,7 +209,12 @@ TEST_F(MainWindow, InvalidPaintjobSuffixesDisableThePaintjobButtons) {
 
 TEST_F(MainWindow, CollapsingTheBrowserPanel) {
   Start();
+  const auto colorOf = [](const TControl* control) {
+    return control->Widget()->palette().color(QPalette::Window).name().toStdString();
+  };
+  const std::string own = colorOf(form->panelLeft);
   form->buttonHideLeftPanelClick(form->buttonHideLeftPanel);
+  EXPECT_EQ(colorOf(form->panelLeft), "#808080");
   EXPECT_EQ(form->panelLeft->Width(), 29);
   EXPECT_EQ(form->panelLeft->Tag, 185);
   EXPECT_EQ(form->buttonHideLeftPanel->Caption(), ">");
@@ -223,6 +229,7 @@ TEST_F(MainWindow, CollapsingTheBrowserPanel) {
   EXPECT_EQ(form->buttonHideLeftPanel->Caption(), "<");
   EXPECT_FALSE(form->labelInfo->Visible());
   EXPECT_TRUE(form->panelLeftMain->Visible());
+  EXPECT_EQ(colorOf(form->panelLeft), own);
 }
 
 TEST_F(MainWindow, AddAndReplaceAreNotAvailable) {
