@@ -308,6 +308,22 @@ TEST_F(MainWindow, OpticalStepsFollowTheModifierKeys) {
   }
 }
 
+TEST_F(MainWindow, AHeldUpDownButtonRepeats) {
+  Start();
+  for (const int held : {0, 1000}) {
+    Choose(Coupe());
+    QWidget* up = form->frontHeight->Button(btNext);
+    QTest::mousePress(up, Qt::LeftButton);
+    QTest::qWait(held);
+    QTest::mouseRelease(up, Qt::LeftButton);
+    const long steps = std::lround(PositionOf(*form, "whl0")[1] / 0.1f);
+    if (held == 0)
+      EXPECT_EQ(steps, 1);
+    else
+      EXPECT_GT(steps, 1);
+  }
+}
+
 TEST_F(MainWindow, CameraSaveFollowsTheComboBoxes) {
   AddCameraPreset("low");
   Start();
