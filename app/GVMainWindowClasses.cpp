@@ -104,7 +104,10 @@ void MechanicalTuneControls::TrackBarChange() {
 }
 
 void MechanicalTuneControls::LoadFromCar(CarDetails* details) {
-  const long double position = static_cast<long double>(Scale()) * details->GetParameterValue(tuning);
+  float value = tuning->minValue;
+  // A parameter without its line in the car's tune files cannot be saved.
+  trackBar->SetEnabled(details->FindParameter(tuning, &value) >= 0);
+  const long double position = static_cast<long double>(Scale()) * value;
   // The nearest position, so that a value on the step is saved as it was
   // loaded; a value far outside the range (or no number at all) loads as
   // the nearest end.

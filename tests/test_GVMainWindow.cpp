@@ -242,20 +242,20 @@ TEST_F(MainWindow, AddAndReplaceAreNotAvailable) {
 
 // --- editor sheets ---
 
-// A coupe with three paintjobs, wheels, fenders and their matrices, a tune
-// file and a damage file.
-Entries Coupe() {
-  const std::vector<std::string> objects = {"WHL0", "WHL1", "FNDR0", "FNDR1", "WHL2", "WHL3"};
+const std::vector<std::string> kCoupeObjects = {"WHL0", "WHL1", "FNDR0", "FNDR1", "WHL2", "WHL3"};
+
+// A coupe with three paintjobs, wheels and fenders, the matrices of the
+// objects given, a tune file and a damage file.
+Entries Coupe(const std::vector<std::string>& placedObjects = kCoupeObjects) {
   Pkg3Builder geometry;
   geometry.Shaders({{"coupe_red"}, {"coupe_blue"}, {"coupe_green"}}).Mesh("BODY_H", {Pkg3Triangles(1, 0, 0)});
   Entries entries = {{"tune/coupe.info", InfoFile("Coupe", {"red", "blue", "green"})},
                      {"tune/vehicle/coupe.vehcarsim", "Mass 1200\r\n"},
                      {"tune/vehicle/coupe.vehcardamage", "MaxDamage 1\r\n"},
                      {"texture/coupe_red_dmg.tex", "damage"}};
-  for (const std::string& object : objects) {
-    geometry.Mesh(object + "_H", {Pkg3Triangles(1, 0, 0)});
+  for (const std::string& object : kCoupeObjects) geometry.Mesh(object + "_H", {Pkg3Triangles(1, 0, 0)});
+  for (const std::string& object : placedObjects)
     entries.push_back({"geometry/coupe_" + AnsiLowerCase(object) + ".mtx", MtxAt(0, 0, 0)});
-  }
   entries.push_back({"geometry/coupe.pkg", geometry.Bytes()});
   return entries;
 }
@@ -322,6 +322,53 @@ TEST_F(MainWindow, AHeldUpDownButtonRepeats) {
     else
       EXPECT_GT(steps, 1);
   }
+}
+
+TEST_F(MainWindow, SuspensionButtonsNeedTheMatricesTheyMove) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> placedObjects;
+    bool front, rear;
+  };
+  const Case cases[] = {
+      {"every object", kCoupeObjects, true, true},
+      {"none", {}, false, false},
+      {"a rear wheel", {"WHL3"}, false, true},
+      {"a front fender", {"FNDR1"}, true, false},
+  };
+  Start();
+  for (const Case& c : cases) {
+    Choose(Coupe(c.placedObjects));
+    EXPECT_EQ(form->gbFront->Enabled(), c.front) << c.what;
+    EXPECT_EQ(form->gbRear->Enabled(), c.rear) << c.what;
+  }
+}
+
+TEST_F(MainWindow, ACarThatCannotBeExtractedCannotBeEdited) {
+  const auto withoutCar = [this](const char* when) {
+    EXPECT_FALSE(form->pageControl->Visible()) << when;
+    EXPECT_FALSE(form->pageControl->Enabled()) << when;
+    EXPECT_EQ(form->listViewPaintjobs->ItemCount(), 0) << when;
+    EXPECT_EQ(PaintjobButtons(), (std::vector<bool>{false, false, false})) << when;
+    for (TButton* save : {form->buttonSaveMechanicalTuning, form->buttonSaveOpticalTuning, form->buttonSaveCameras})
+      EXPECT_FALSE(save->Enabled()) << when;
+  };
+  const std::string failure = "Cannot extract geometry file.";
+  Start();
+  // "Broken" comes first in the list and has no geometry.
+  Choose(Joined({{{"tune/broken.info", InfoFile("Broken", {"red"})}}, Coupe()}));
+  EXPECT_EQ(dialogs.Texts(), (std::vector<std::string>{failure}));
+  EXPECT_EQ(form->listViewCars->ItemIndex(), 0);
+  withoutCar("chosen first");
+
+  form->listViewCars->SetItemIndex(1);
+  EXPECT_TRUE(form->pageControl->Visible());
+  form->listViewCars->SetItemIndex(0);
+  withoutCar("chosen after another car");
+  form->listViewCars->SetItemIndex(-1);
+  form->listViewCars->SetItemIndex(0);
+  withoutCar("chosen again");
+  EXPECT_EQ(dialogs.Texts(), (std::vector<std::string>{failure, failure, failure}));
 }
 
 TEST_F(MainWindow, CameraSaveFollowsTheComboBoxes) {

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 #include <gtest/gtest.h>
@@ -20,7 +21,7 @@
 namespace {
 
 auto kTable = CreateMechanicalTuningTable();
-enum Row { Mass = 0, SteeringLimit = 11, RearBrake = 13 };
+enum Row { Mass = 0, SteeringLimit = 11, FrontBrake = 12, RearBrake = 13, WheelFact = 14 };
 
 // The Qt application comes before the first widget.
 struct QtApplication {
@@ -118,6 +119,28 @@ TEST_F(TuneControls, LoadAndStoreGoThroughTheTuneFile) {
 
     tools.StoreMechanicalTuneControls(&car.details);
     EXPECT_EQ((*car.details.tuneFiles.at("tune/vehicle/XXX.vehcarsim"))[0], c.stored) << c.line;
+  }
+}
+
+TEST_F(TuneControls, OnlyParametersInTheTuneFilesCanBeMoved) {
+  struct Case {
+    const char* what;
+    std::vector<FixtureEntry> files;
+    std::set<int> movable;
+  };
+  const Case cases[] = {
+      {"no tune files", {}, {}},
+      {"mass and the first brake line", {{"tune/vehicle/coupe.vehcarsim", "Mass 1200\r\nBrakeCoef 1\r\n"}},
+       {Mass, FrontBrake}},
+      {"the dashboard", {{"tune/coupe_dash.asNode", "WheelFact 2\r\n"}}, {WheelFact}},
+  };
+  GVMainWindowTools tools;
+  tools.CreateMechanicalTuneControls(&parent, kTable, &saveButton);
+  for (const Case& c : cases) {
+    SelectedCar car(c.files);
+    tools.LoadMechanicalTuneControls(&car.details);
+    for (int r = 0; r < static_cast<int>(kTable.size()); ++r)
+      EXPECT_EQ(tools.tuneControls[r]->trackBar->Enabled(), c.movable.count(r) != 0) << c.what << " row " << r;
   }
 }
 
