@@ -306,8 +306,10 @@ void TFormGVMain::fileListChange(TObject*) {
   system.AnalyzeARFile(fileList->FileName());
   const auto names = system.GetCarNames();
   listViewCars->Clear();
-  // Whatever the new archive holds, the form starts from the state without a car.
+  // Whatever the new archive holds, the form starts from the state without a
+  // car, and the view from the emptied car data.
   listViewCarsSelectItem(listViewCars, nullptr, false);
+  pnlOpenGL->Invalidate();
   for (int i = 0; i < names->Count(); ++i) listViewCars->AddItem((*names)[i]);
   if (listViewCars->ItemCount() > 0) listViewCars->SetItemIndex(0);
 }

@@ -1,16 +1,9 @@
-#include "app/GVMainWindow.h"
 #include "archive/ZipViewer.h"
-#include "rtl/Files.h"
 #include "rtl/Text.h"
-#include "support/ArchiveFixture.h"
-#include "support/CarEntries.h"
-#include "support/DialogRecorder.h"
+#include "support/MainWindowFixture.h"
 #include "support/MtxFixture.h"
 #include "support/Pkg3Fixture.h"
 #include "support/SelectedCar.h"
-#include "support/SeparatorScope.h"
-#include "support/TempDir.h"
-#include "vcl/Application.h"
 
 #include <QPalette>
 #include <QTest>
@@ -18,28 +11,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-using Entries = std::vector<FixtureEntry>;
-
-// The folder of the test program, where the form finds its settings file
-// and camera presets; the test has a folder of its own.
-std::string ProgramDir() { return ExtractFilePath(ExecutablePath()); }
-
-// A car with a paintjob per colour; the textures name the colours, so their
-// suffixes are found.
-Entries Car(const std::string& base, const std::string& description, const std::vector<std::string>& colors) {
-  std::vector<std::string> textures;
-  for (const std::string& color : colors) textures.push_back(base + "_" + color);
-  if (textures.empty()) textures.push_back(base + "_plain");
-  return {{"tune/" + base + ".info", colors.empty() ? InfoFile(description) : InfoFile(description, colors)},
-          {"geometry/" + base + ".pkg", PaintedGeometry(textures)}};
-}
-
-Entries Joined(std::initializer_list<Entries> parts) {
-  Entries all;
-  for (const Entries& part : parts) all.insert(all.end(), part.begin(), part.end());
-  return all;
-}
 
 std::vector<std::string> Captions(const TListView& list) {
   std::vector<std::string> captions;
@@ -52,49 +23,6 @@ std::vector<std::string> Items(const TComboBox& comboBox) {
   for (int i = 0; i < comboBox.ItemCount(); ++i) items.push_back(comboBox.Item(i));
   return items;
 }
-
-class MainWindow : public ::testing::Test {
-protected:
-  void SetUp() override {
-    Application->Initialize();
-    std::filesystem::remove_all(ProgramDir() + "data");
-    std::filesystem::remove(ProgramDir() + "Garvel.ini");
-  }
-  void TearDown() override {
-    form.reset();
-    std::filesystem::remove_all(ProgramDir() + "data");
-    std::filesystem::remove(ProgramDir() + "Garvel.ini");
-  }
-
-  void AddCameraPreset(const std::string& name) {
-    std::filesystem::create_directories(ProgramDir() + "data/cameras");
-    WriteWholeFile(ProgramDir() + "data/cameras/" + name + ".txt", "Camera " + name + "\r\n");
-  }
-
-  void Start() { form = std::make_unique<TFormGVMain>(nullptr); }
-
-  // Writes the archive into the test's folder and picks it in the file list.
-  std::string Choose(const Entries& entries, const std::string& name = "cars.ar") {
-    const std::string path = dir.File(name);
-    WriteArchive(path, entries);
-    form->directoryList->SetDirectory(dir.Path() + "empty");
-    form->directoryList->SetDirectory(dir.Path());
-    for (int i = 0; i < form->fileList->ItemCount(); ++i)
-      if (form->fileList->Item(i) == name) form->fileList->SetItemIndex(i);
-    form->fileListChange(form->fileList);
-    return path;
-  }
-
-  // The states of the paintjob buttons Add, Replace and Delete.
-  std::vector<bool> PaintjobButtons() const {
-    return {form->buttonAdd->Enabled(), form->buttonReplace->Enabled(), form->buttonDelete->Enabled()};
-  }
-
-  const SeparatorScope separator{'.'};
-  TempDir dir;
-  DialogRecorder dialogs;
-  std::unique_ptr<TFormGVMain> form;
-};
 
 // --- start-up ---
 
