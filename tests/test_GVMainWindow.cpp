@@ -5,7 +5,11 @@
 #include "support/Pkg3Fixture.h"
 #include "support/SelectedCar.h"
 
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
 #include <QPalette>
+#include <QPushButton>
 #include <QTest>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -375,6 +379,46 @@ TEST_F(MainWindow, EachSaveReportsItsResult) {
         EXPECT_EQ(after.count(c.removed), fails ? 1u : 0u) << c.what;
       }
     }
+  }
+}
+
+// --- layout ---
+
+// Where a text of the window does not fit the widget that shows it, or the
+// widget sticks out of its parent.
+std::vector<std::string> CutTexts(const QWidget& top) {
+  std::vector<std::string> cut;
+  const auto check = [&](const QWidget& widget, const QString& text, QSize room) {
+    const QSize needed = widget.fontMetrics().size(0, text);
+    const bool inside = widget.parentWidget()->rect().contains(widget.geometry());
+    if (!inside || needed.width() > room.width() || needed.height() > room.height())
+      cut.push_back(text.toStdString() + " needs " + std::to_string(needed.width()) + " of " +
+                    std::to_string(room.width()) + (inside ? "" : ", outside its parent"));
+  };
+  constexpr int kFrame = 8;  // what a button's or a group box's frame takes of its width
+  for (const QLabel* label : top.findChildren<QLabel*>())
+    if (!label->text().isEmpty()) check(*label, label->text(), label->size());
+  for (const QPushButton* button : top.findChildren<QPushButton*>())
+    check(*button, button->text(), button->size() - QSize(kFrame, 0));
+  for (const QGroupBox* box : top.findChildren<QGroupBox*>())
+    check(*box, box->title(), box->size() - QSize(2 * kFrame, 0));
+  return cut;
+}
+
+TEST_F(MainWindow, TextsFitAtTheMinimumSize) {
+  Start();
+  Choose(Coupe());
+  form->show();
+  form->resize(form->minimumSize());
+  QApplication::processEvents();
+  EXPECT_EQ(form->size(), QSize(790, 550));
+  EXPECT_EQ(CutTexts(*form->panelLeft), std::vector<std::string>{});
+  EXPECT_EQ(CutTexts(*form->panelCenter), std::vector<std::string>{});
+  // The page control lays out only the sheet it shows.
+  for (int i = 0; i < form->pageControl->PageCount(); ++i) {
+    form->pageControl->SetActivePage(form->pageControl->Pages(i));
+    QApplication::processEvents();
+    EXPECT_EQ(CutTexts(*form->pageControl->Pages(i)), std::vector<std::string>{}) << i;
   }
 }
 
