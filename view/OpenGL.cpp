@@ -222,20 +222,23 @@ void COpenGL::DrawMesh(C3DModel* model, int mesh, int bank, const float colour[4
 
 // --- Texture decoding and upload ---
 
-void COpenGL::LoadTexture(std::shared_ptr<TMemoryStream>& stream, int format, int index, int bank) {
+bool COpenGL::LoadTexture(std::shared_ptr<TMemoryStream>& stream, int format, int index, int bank) {
+  const GLuint* name = TextureName(bank, index);
+  if (name == nullptr) return false;
+  int width = 0, height = 0;
+  std::unique_ptr<unsigned char[]> pixels;
   try {
-    const GLuint* name = TextureName(bank, index);
-    if (name == nullptr) return;
-    int width = 0, height = 0;
-    const std::unique_ptr<unsigned char[]> pixels = DecodeImage(stream, &width, &height, format);
-    if (pixels == nullptr) return;
-    glBindTexture(GL_TEXTURE_2D, *name);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexImage2D(GL_TEXTURE_2D, 0, 4, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.get());
+    pixels = DecodeImage(stream, &width, &height, format);
   } catch (...) {
-    // The slot keeps its image; the caller goes on with the next texture.
+    // No image; the caller goes on with the next texture.
   }
+  // An image of no pixels leaves the texture incomplete, which draws as none.
+  if (pixels == nullptr) width = height = 0;
+  glBindTexture(GL_TEXTURE_2D, *name);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexImage2D(GL_TEXTURE_2D, 0, 4, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.get());
+  return pixels != nullptr;
 }
 
 std::unique_ptr<unsigned char[]> COpenGL::DecodeImage(std::shared_ptr<TMemoryStream>& stream,
