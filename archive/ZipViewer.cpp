@@ -179,12 +179,34 @@ int CompareFileHeaders(const TZipFileHeader& a, const TZipFileHeader& b) { retur
 
 int CompareDirectories(const TZipDirectory& a, const TZipDirectory& b) { return a.Name().compare(b.Name()); }
 
+// A "*" matches nothing or one more character, "?" one character, any other
+// character itself; a pattern whose rest is a lone "*" matches whatever is
+// left, and an ended name only an ended pattern. The pattern positions that
+// these steps reach are carried along the name, one character at a time, so a
+// match costs at most name length x pattern length steps.
 bool MatchPattern(const char* name, const char* pattern) {
-  if (pattern[0] == '*' && pattern[1] == '\0') return true;
-  if (*name == '\0') return *pattern == '\0';
-  if (*pattern == '*') return MatchPattern(name, pattern + 1) || MatchPattern(name + 1, pattern);
-  if (*pattern == '?') return MatchPattern(name + 1, pattern + 1);
-  return *pattern == *name && MatchPattern(name + 1, pattern + 1);
+  const size_t length = std::strlen(pattern);
+  const auto lastStar = [&](size_t at) { return at + 1 == length && pattern[at] == '*'; };
+  std::vector<char> reached(length + 1, 0);
+  reached[0] = 1;
+  for (; *name != '\0'; ++name) {
+    // A star that matches nothing lets the position behind it be reached too.
+    for (size_t at = 0; at < length; ++at) {
+      if (!reached[at]) continue;
+      if (lastStar(at)) return true;
+      if (pattern[at] == '*') reached[at + 1] = 1;
+    }
+    // The name's character: a star keeps its position, "?" and the same character step on.
+    for (size_t at = length; at-- > 0;) {
+      const bool stepsOn = pattern[at] == '?' || (pattern[at] != '*' && pattern[at] == *name);
+      reached[at + 1] = (reached[at + 1] && pattern[at + 1] == '*') || (reached[at] && stepsOn);
+    }
+    reached[0] = reached[0] && pattern[0] == '*';
+    if (std::none_of(reached.begin(), reached.end(), [](char position) { return position; })) return false;
+  }
+  for (size_t at = 0; at <= length; ++at)
+    if (reached[at] && (at == length || lastStar(at))) return true;
+  return false;
 }
 
 // --- reading ---
