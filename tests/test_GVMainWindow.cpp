@@ -16,18 +16,6 @@
 
 namespace {
 
-std::vector<std::string> Captions(const TListView& list) {
-  std::vector<std::string> captions;
-  for (int i = 0; i < list.ItemCount(); ++i) captions.push_back(list.Item(i)->Caption);
-  return captions;
-}
-
-std::vector<std::string> Items(const TComboBox& comboBox) {
-  std::vector<std::string> items;
-  for (int i = 0; i < comboBox.ItemCount(); ++i) items.push_back(comboBox.Item(i));
-  return items;
-}
-
 // --- start-up ---
 
 TEST_F(MainWindow, StartsInTheRememberedDirectoryWithPresetsAndTuneControls) {

@@ -7,6 +7,7 @@
 #include "sample/SampleArchive.h"
 #include "support/ArchiveFixture.h"
 #include "support/DialogRecorder.h"
+#include "support/MainWindowFixture.h"
 #include "support/MemoryStream.h"
 #include "support/ScreenWindow.h"
 #include "support/SeparatorScope.h"
@@ -25,21 +26,6 @@
 #include <set>
 
 namespace {
-
-// The folder of the test program, where the form finds its camera presets.
-std::string ProgramDir() { return ExtractFilePath(ExecutablePath()); }
-
-std::vector<std::string> Captions(const TListView& list) {
-  std::vector<std::string> captions;
-  for (int i = 0; i < list.ItemCount(); ++i) captions.push_back(list.Item(i)->Caption);
-  return captions;
-}
-
-std::set<std::string> Items(const TComboBox& comboBox) {
-  std::set<std::string> items;
-  for (int i = 0; i < comboBox.ItemCount(); ++i) items.insert(comboBox.Item(i));
-  return items;
-}
 
 using Point = std::array<float, 3>;
 
@@ -213,7 +199,8 @@ protected:
     std::set<std::string> items = {"installed"};
     for (const std::string& preset : SampleCameraPresets()) items.insert(preset);
     for (TComboBox* comboBox : {form->comboBoxHoodCamera, form->comboBoxNearCamera, form->comboBoxFarCamera}) {
-      EXPECT_EQ(Items(*comboBox), items) << car.baseName;
+      const std::vector<std::string> listed = Items(*comboBox);
+      EXPECT_EQ(std::set<std::string>(listed.begin(), listed.end()), items) << car.baseName;
       EXPECT_EQ(comboBox->ItemIndex(), 0) << car.baseName;
     }
     const auto entries = ReadArchiveEntries(Path());

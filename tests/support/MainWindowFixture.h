@@ -30,6 +30,18 @@ using Entries = std::vector<FixtureEntry>;
 
 inline std::string ProgramDir() { return ExtractFilePath(ExecutablePath()); }
 
+inline std::vector<std::string> Captions(const TListView& list) {
+  std::vector<std::string> captions;
+  for (int i = 0; i < list.ItemCount(); ++i) captions.push_back(list.Item(i)->Caption);
+  return captions;
+}
+
+inline std::vector<std::string> Items(const TComboBox& comboBox) {
+  std::vector<std::string> items;
+  for (int i = 0; i < comboBox.ItemCount(); ++i) items.push_back(comboBox.Item(i));
+  return items;
+}
+
 // A car with a paintjob per colour; the textures name the colours, so their
 // suffixes are found.
 inline Entries Car(const std::string& base, const std::string& description, const std::vector<std::string>& colors) {
