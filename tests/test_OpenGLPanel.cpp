@@ -8,6 +8,11 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -133,6 +138,70 @@ TEST_F(PanelOnScreen, ResizeFiresOnResize) {
   panel.OnResize = [&](TObject*) { widths.push_back(panel.Width()); };
   panel.SetBounds(0, 0, 40, 30);
   EXPECT_EQ(widths, std::vector<int>{40});
+}
+
+// What the screen shows of a system colour, 0xRRGGBB.
+uint32_t ScreenColour(TColor colour, const QWidget& widget) {
+  return ColorOf(colour, widget.palette()).rgb() & 0xFFFFFF;
+}
+
+class ClientEdge : public PanelOnScreen {
+protected:
+  ClientEdge() {
+    panel.OnResize = [this](TObject*) {
+      glViewport(0, 0, panel.ClientWidth(), panel.ClientHeight());
+      clientSizes.push_back({panel.ClientWidth(), panel.ClientHeight()});
+    };
+  }
+
+  // The panel's pixels, the host clearing its window to red: the sunken edge
+  // two pixels wide, or the window everywhere.
+  void ExpectEdge(bool edged) {
+    const int w = panel.Width(), h = panel.Height();
+    const QWidget& frame = *panel.Widget();
+    const uint32_t shadow = ScreenColour(clBtnShadow, frame), highlight = ScreenColour(clBtnHighlight, frame),
+                   darkShadow = ScreenColour(cl3DDkShadow, frame), light = ScreenColour(cl3DLight, frame);
+    const struct {
+      int x, y;
+      uint32_t edgeColour;
+    } pixels[] = {{0, h / 2, shadow},          {w / 2, 0, shadow},     {w - 1, h / 2, highlight},
+                  {w / 2, h - 1, highlight},   {1, h / 2, darkShadow}, {w / 2, 1, darkShadow},
+                  {w - 2, h / 2, light},       {w / 2, h - 2, light},  {2, 2, kRed},
+                  {w - 3, h - 3, kRed}};
+    const auto shown = [&](int x, int y) { return WindowPixel(frame.winId(), x, y); };
+    PaintRed();
+    ProcessEventsUntil([&] { return shown(0, h / 2) == (edged ? shadow : kRed); });
+    for (const auto& pixel : pixels)
+      EXPECT_EQ(shown(pixel.x, pixel.y), edged ? pixel.edgeColour : kRed) << pixel.x << ", " << pixel.y;
+    const std::array<int, 2> client = edged ? std::array<int, 2>{w - 4, h - 4} : std::array<int, 2>{w, h};
+    EXPECT_EQ((std::array<int, 2>{panel.ClientWidth(), panel.ClientHeight()}), client);
+    ASSERT_FALSE(clientSizes.empty());
+    EXPECT_EQ(clientSizes.back(), client);  // what OnResize saw last
+  }
+
+  std::vector<std::array<int, 2>> clientSizes;
+};
+
+TEST_F(ClientEdge, BorderSetBeforeTheWindowExistsIsDrawnFromTheStart) {
+  panel.SetBorder(true);
+  Show();
+  ExpectEdge(true);
+}
+
+TEST_F(ClientEdge, BorderSetAtRunTimeComesAndGoes) {
+  Show();
+  ExpectEdge(false);
+  panel.SetBorder(true);
+  ExpectEdge(true);
+  panel.SetBorder(false);
+  ExpectEdge(false);
+}
+
+TEST_F(ClientEdge, EdgeIsSunken) {
+  const QWidget& frame = *panel.Widget();
+  // Light comes from the top left: the edge's top and left are the darker.
+  EXPECT_LT(QColor(ScreenColour(clBtnShadow, frame)).lightness(), QColor(ScreenColour(clBtnHighlight, frame)).lightness());
+  EXPECT_LT(QColor(ScreenColour(cl3DDkShadow, frame)).lightness(), QColor(ScreenColour(cl3DLight, frame)).lightness());
 }
 
 TEST_F(PanelOnScreen, PaletteMessagesKeepTheContextCurrent) {

@@ -5,20 +5,19 @@
 
 #include <algorithm>
 
-namespace {
-
-// System colours as the palette's roles.
 QColor ColorOf(TColor color, const QPalette& palette) {
   switch (static_cast<uint32_t>(color)) {
     case static_cast<uint32_t>(clScrollBar): return palette.color(QPalette::Midlight);
     case static_cast<uint32_t>(clWindowText): return palette.color(QPalette::WindowText);
     case static_cast<uint32_t>(clActiveBorder): return palette.color(QPalette::Mid);
     case static_cast<uint32_t>(clBtnFace): return palette.color(QPalette::Window);
+    case static_cast<uint32_t>(clBtnShadow): return palette.color(QPalette::Dark);
+    case static_cast<uint32_t>(clBtnHighlight): return palette.color(QPalette::Light);
+    case static_cast<uint32_t>(cl3DDkShadow): return palette.color(QPalette::Shadow);
+    case static_cast<uint32_t>(cl3DLight): return palette.color(QPalette::Midlight);
     default: return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
   }
 }
-
-}  // namespace
 
 void TControl::SetParent(TWinControl* parent) {
   parent_ = parent;
