@@ -22,8 +22,8 @@ constexpr uint32_t kRed = 0xFF0000;
 // A panel in a window on the screen, recording its events.
 class PanelOnScreen : public ::testing::Test {
 protected:
-  PanelOnScreen() : window(64, 48), panel(window.Widget()) {
-    panel.SetBounds(0, 0, 64, 48);
+  explicit PanelOnScreen(int width = 64, int height = 48) : window(width, height), panel(window.Widget()) {
+    panel.SetBounds(0, 0, width, height);
     panel.OnPreInit = [this](TObject*) { events.push_back("preinit"); };
     panel.OnInit = [this](TObject*) {
       events.push_back("init");
@@ -227,6 +227,226 @@ TEST_F(PanelOnScreen, BitmapFontListsHoldGlyphs) {
   glCallList(1 + 'A' - 32);  // the lists start at the first glyph, 32
   glGetFloatv(GL_CURRENT_RASTER_POSITION, after);
   EXPECT_GT(after[0], before[0]);
+}
+
+TEST_F(PanelOnScreen, OutlineFontListsHoldGlyphs) {
+  panel.Font3D_Enabled = true;
+  Show();
+  ASSERT_TRUE(errors.empty());
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glCallList(1 + 'W' - 32);  // the lists start at the first glyph, 32
+  GLfloat matrix[16];
+  glGetFloatv(GL_MODELVIEW_MATRIX, matrix);
+  EXPECT_GT(matrix[12], 0.5f);  // the glyph's advance, in ems
+}
+
+// Pixels per em, and where the text starts, for drawing outline glyphs.
+constexpr double kEm = 100;
+constexpr double kPenX = 10, kPenY = 30;
+constexpr int kFirstGlyph = 32, kGlyphCount = 96;
+
+// A rectangle of the window in pixels, y upwards.
+struct Box {
+  double left, bottom, right, top;
+};
+
+// What a drawing covered, read back from the whole window.
+class Coverage {
+public:
+  Coverage(int width, int height) : width_(width), height_(height), rgb_(static_cast<size_t>(width * height * 3)) {
+    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, rgb_.data());
+  }
+
+  bool Covered(int x, int y) const {
+    return x >= 0 && y >= 0 && x < width_ && y < height_ && rgb_[static_cast<size_t>((y * width_ + x) * 3)] > 127;
+  }
+
+  // The pixels covered: their number and the box around them.
+  int Count() const { return Walk([](int, int) {}); }
+  Box Extent() const {
+    Box box{1e9, 1e9, -1e9, -1e9};
+    Walk([&](int x, int y) {
+      box = {std::min<double>(box.left, x), std::min<double>(box.bottom, y), std::max<double>(box.right, x + 1),
+             std::max<double>(box.top, y + 1)};
+    });
+    return box;
+  }
+
+private:
+  template <typename Visit>
+  int Walk(Visit visit) const {
+    int count = 0;
+    for (int y = 0; y < height_; ++y)
+      for (int x = 0; x < width_; ++x)
+        if (Covered(x, y)) {
+          visit(x, y);
+          ++count;
+        }
+    return count;
+  }
+
+  int width_, height_;
+  std::vector<unsigned char> rgb_;
+};
+
+// Outline glyphs of the panel's 3D font ("Arial"), built with the finest deviation.
+class OutlineGlyphs : public PanelOnScreen {
+protected:
+  OutlineGlyphs() : PanelOnScreen(200, 120) {}
+
+  void SetUp() override {
+    Show();
+    ASSERT_NE(panel.hRC, nullptr);
+  }
+
+  std::unique_ptr<OpenGLQXFont3D> Build(int format) {
+    return panel.CreateFont3D(panel.Font3D_Type(), kFirstGlyph, format, 0.1f, 0.0f, kGlyphCount);
+  }
+
+  static const GLYPHMETRICSFLOAT& Metrics(const OpenGLQXFont3D& font, char c) { return font.metrics[c - font.first]; }
+
+  // Draws the text in white on black, kEm pixels per em, back faces culled:
+  // seen from the front, or turned by turn degrees about the upright line
+  // through the middle of its black box and depth.
+  Coverage Draw(const OpenGLQXFont3D& font, const std::string& text, double turn = 0) {
+    const int w = panel.ClientWidth(), h = panel.ClientHeight();
+    glViewport(0, 0, w, h);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, w, 0, h, -20, 20);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glTranslated(kPenX, kPenY, 0);
+    glScaled(kEm, kEm, kEm);
+    const Box box = PredictedBox(font, text);
+    const double middle = ((box.left + box.right) / 2 - kPenX) / kEm;
+    glTranslated(middle, 0, -font.extrusion / 2);
+    glRotated(turn, 0, 1, 0);
+    glTranslated(-middle, 0, font.extrusion / 2);
+    glEnable(GL_CULL_FACE);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glColor3f(1, 1, 1);
+    glListBase(font.listBase - static_cast<GLuint>(font.first));
+    glCallLists(static_cast<GLsizei>(text.size()), GL_UNSIGNED_BYTE, text.data());
+    glFinish();
+    return Coverage(w, h);
+  }
+
+  // The box that the glyphs' black boxes predict for the text, in pixels.
+  static Box PredictedBox(const OpenGLQXFont3D& font, const std::string& text) {
+    Box box{1e9, 1e9, -1e9, -1e9};
+    double pen = 0;
+    for (const char c : text) {
+      const GLYPHMETRICSFLOAT& m = Metrics(font, c);
+      box = {std::min<double>(box.left, pen + m.gmfptGlyphOriginX),
+             std::min<double>(box.bottom, m.gmfptGlyphOriginY - m.gmfBlackBoxY),
+             std::max<double>(box.right, pen + m.gmfptGlyphOriginX + m.gmfBlackBoxX),
+             std::max<double>(box.top, m.gmfptGlyphOriginY)};
+      pen += m.gmfCellIncX;
+    }
+    return {kPenX + kEm * box.left, kPenY + kEm * box.bottom, kPenX + kEm * box.right, kPenY + kEm * box.top};
+  }
+};
+
+TEST_F(OutlineGlyphs, PolygonsCoverTheBoxTheirMetricsPredict) {
+  const auto font = Build(WGL_FONT_POLYGONS);
+  ASSERT_NE(font, nullptr);
+  const std::string text = "Hg";  // a curved descender after straight stems
+  const Coverage drawn = Draw(*font, text);
+  const Box predicted = PredictedBox(*font, text);
+  const Box covered = drawn.Extent();
+  EXPECT_NEAR(covered.left, predicted.left, 1.0);
+  EXPECT_NEAR(covered.bottom, predicted.bottom, 1.0);
+  EXPECT_NEAR(covered.right, predicted.right, 1.0);
+  EXPECT_NEAR(covered.top, predicted.top, 1.0);
+  const double area = (predicted.right - predicted.left) * (predicted.top - predicted.bottom);
+  EXPECT_GT(drawn.Count(), area / 4);  // filled, not outlined
+}
+
+TEST_F(OutlineGlyphs, MetricsAreInEmsWhateverTheFontHeight) {
+  std::vector<float> capitalHeights;
+  for (const int height : {-9, -90}) {
+    panel.Font3D_Type()->Height = height;
+    const auto font = Build(WGL_FONT_POLYGONS);
+    ASSERT_NE(font, nullptr);
+    capitalHeights.push_back(Metrics(*font, 'H').gmfBlackBoxY);
+  }
+  EXPECT_GT(capitalHeights[0], 0.6f);  // capitals stand about seven tenths of an em high
+  EXPECT_LT(capitalHeights[0], 0.8f);
+  EXPECT_EQ(capitalHeights[1], capitalHeights[0]);
+}
+
+TEST_F(OutlineGlyphs, EveryListEndsWithItsGlyphsAdvance) {
+  const auto font = Build(WGL_FONT_POLYGONS);
+  ASSERT_NE(font, nullptr);
+  EXPECT_GT(Metrics(*font, 'W').gmfCellIncX, Metrics(*font, 'i').gmfCellIncX);
+  EXPECT_NEAR(Metrics(*font, 'W').gmfCellIncX, 1933 / 2048.0, 0.0001);  // Arial's advance widths
+  EXPECT_NEAR(Metrics(*font, 'i').gmfCellIncX, 455 / 2048.0, 0.0001);
+  for (const char c : {'W', 'i'}) {
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glCallList(font->listBase + static_cast<GLuint>(c - font->first));
+    GLfloat matrix[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, matrix);
+    EXPECT_FLOAT_EQ(matrix[12], Metrics(*font, c).gmfCellIncX) << c;
+    EXPECT_EQ(matrix[13], 0.0f) << c;
+  }
+}
+
+struct FormatCase {
+  const char* name;
+  int format;
+  bool filled;  // the middle of a stem is covered
+};
+
+class GlyphFormats : public OutlineGlyphs, public ::testing::WithParamInterface<FormatCase> {};
+
+TEST_P(GlyphFormats, LinesDrawTheOutlinesOnly) {
+  const auto font = Build(GetParam().format);
+  ASSERT_NE(font, nullptr);
+  const Coverage drawn = Draw(*font, "I");
+  const Box stem = PredictedBox(*font, "I");
+  const Box covered = drawn.Extent();
+  EXPECT_NEAR(covered.left, stem.left, 1.0);  // the outline is where the metrics say
+  EXPECT_NEAR(covered.right, stem.right, 1.0);
+  EXPECT_EQ(drawn.Covered(static_cast<int>((stem.left + stem.right) / 2), static_cast<int>((stem.bottom + stem.top) / 2)),
+            GetParam().filled);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, GlyphFormats,
+                         ::testing::Values(FormatCase{"Polygons", WGL_FONT_POLYGONS, true},
+                                           FormatCase{"Lines", WGL_FONT_LINES, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class GlyphSides : public OutlineGlyphs, public ::testing::WithParamInterface<double> {};
+
+// The faces turned towards the viewer, and only they, make up the whole
+// silhouette of the solid stem.
+TEST_P(GlyphSides, EveryFaceLooksOutwards) {
+  const double turn = GetParam();
+  const auto font = Build(WGL_FONT_POLYGONS);
+  ASSERT_NE(font, nullptr);
+  const Box stem = PredictedBox(*font, "I");
+  const Box covered = Draw(*font, "I", turn).Extent();
+  const double radians = turn * M_PI / 180;
+  const double width = std::abs((stem.right - stem.left) * std::cos(radians)) +
+                       std::abs(kEm * font->extrusion * std::sin(radians));
+  EXPECT_NEAR(covered.right - covered.left, width, 1.5);
+  EXPECT_NEAR(covered.bottom, stem.bottom, 1.0);
+  EXPECT_NEAR(covered.top, stem.top, 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Turns, GlyphSides, ::testing::Values(0.0, 60.0, -60.0, 120.0, 180.0));
+
+TEST_F(OutlineGlyphs, DestroyingTheFontFreesItsLists) {
+  auto font = Build(WGL_FONT_POLYGONS);
+  ASSERT_NE(font, nullptr);
+  const GLuint listBase = font->listBase;
+  for (GLuint i = 0; i < kGlyphCount; ++i) ASSERT_TRUE(glIsList(listBase + i)) << i;
+  font.reset();
+  for (GLuint i = 0; i < kGlyphCount; ++i) EXPECT_FALSE(glIsList(listBase + i)) << i;
 }
 
 TEST_F(PanelOnScreen, DestroyingTheWindowReleasesTheContext) {

@@ -16,7 +16,6 @@ const char* MessageText(DWORD code) {
     case ERROR_INVALID_HANDLE: return "The handle is invalid.\r\n";
     case ERROR_NOT_ENOUGH_MEMORY: return "Not enough memory is available.\r\n";
     case ERROR_INVALID_PARAMETER: return "The parameter is incorrect.\r\n";
-    case ERROR_CALL_NOT_IMPLEMENTED: return "This function is not supported on this system.\r\n";
     case ERROR_INVALID_WINDOW_HANDLE: return "Invalid window handle.\r\n";
     case ERROR_DC_NOT_FOUND: return "Invalid device context (DC) handle.\r\n";
     case ERROR_INVALID_PIXEL_FORMAT: return "The pixel format is invalid.\r\n";
