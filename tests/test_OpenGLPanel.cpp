@@ -489,27 +489,47 @@ INSTANTIATE_TEST_SUITE_P(
                       FlagsCase{"OneOfThemIsStoredAsGiven", kDouble, kGdi, kGdi}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ConstructPalette, EightBitFormatGivesTheRamp) {
+using Rgb = std::array<int, 3>;
+
+struct RampCase {
+  const char* name;
+  BYTE colourBits;
+  std::array<BYTE, 3> bits, shifts;  // red, green, blue
+  std::vector<std::pair<unsigned, Rgb>> entries;
+};
+
+class ConstructPalette : public ::testing::TestWithParam<RampCase> {};
+
+TEST_P(ConstructPalette, RampsEachComponentOverItsBits) {
+  const RampCase& ramp = GetParam();
   ScreenWindow window(8, 8);
   TOpenGLQXPanel panel(window.Widget());
   PIXELFORMATDESCRIPTOR descriptor{};
-  descriptor.cColorBits = 8;
-  descriptor.cRedBits = 3;
-  descriptor.cRedShift = 0;
-  descriptor.cGreenBits = 3;
-  descriptor.cGreenShift = 3;
-  descriptor.cBlueBits = 2;
-  descriptor.cBlueShift = 6;
+  descriptor.cColorBits = ramp.colourBits;
+  descriptor.cRedBits = ramp.bits[0];
+  descriptor.cGreenBits = ramp.bits[1];
+  descriptor.cBlueBits = ramp.bits[2];
+  descriptor.cRedShift = ramp.shifts[0];
+  descriptor.cGreenShift = ramp.shifts[1];
+  descriptor.cBlueShift = ramp.shifts[2];
   ASSERT_TRUE(panel.ConstructPalette(descriptor));
   ASSERT_NE(panel.hPalette, nullptr);
   const std::vector<PALETTEENTRY>& entries = panel.hPalette->entries;
-  ASSERT_EQ(entries.size(), 256u);
-  const auto rgb = [](const PALETTEENTRY& e) { return std::vector<int>{e.peRed, e.peGreen, e.peBlue}; };
-  EXPECT_EQ(rgb(entries[255]), (std::vector<int>{255, 255, 255}));
-  EXPECT_EQ(rgb(entries[7]), (std::vector<int>{255, 0, 0}));
-  EXPECT_EQ(rgb(entries[0x38]), (std::vector<int>{0, 255, 0}));
-  EXPECT_EQ(rgb(entries[0x40]), (std::vector<int>{0, 0, 85}));
+  ASSERT_EQ(entries.size(), 1u << ramp.colourBits);
+  for (const auto& [index, rgb] : ramp.entries) {
+    const PALETTEENTRY& e = entries[index];
+    EXPECT_EQ((Rgb{e.peRed, e.peGreen, e.peBlue}), rgb) << index;
+  }
   DeleteObject(panel.hPalette);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, ConstructPalette,
+    ::testing::Values(RampCase{"EightBits332", 8, {3, 3, 2}, {0, 3, 6},
+                               {{255, {255, 255, 255}}, {7, {255, 0, 0}}, {0x38, {0, 255, 0}}, {0x40, {0, 0, 85}}}},
+                      // A component without bits stays dark.
+                      RampCase{"NoBlueBits", 4, {2, 2, 0}, {0, 2, 0},
+                               {{0, {0, 0, 0}}, {5, {85, 85, 0}}, {15, {255, 255, 0}}}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

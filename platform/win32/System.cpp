@@ -5,10 +5,22 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <utility>
 
 namespace {
 
 thread_local DWORD lastError = ERROR_SUCCESS;
+
+std::function<int64_t()>& CounterClock() {
+  static std::function<int64_t()> clock;
+  return clock;
+}
+
+int64_t MonotonicNanoseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
+}
 
 const char* MessageText(DWORD code) {
   switch (code) {
@@ -45,8 +57,8 @@ BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency) {
 }
 
 BOOL QueryPerformanceCounter(LARGE_INTEGER* counter) {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  counter->QuadPart = int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
+  counter->QuadPart = CounterClock() ? CounterClock()() : MonotonicNanoseconds();
   return TRUE;
 }
+
+void win32::SetCounterClock(std::function<int64_t()> clock) { CounterClock() = std::move(clock); }

@@ -4,6 +4,7 @@
 // screen's GLX frame-buffer configs, numbered from 1.
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 using BYTE = uint8_t;
@@ -152,6 +153,11 @@ DWORD FormatMessageA(DWORD flags, const void* source, DWORD messageId, DWORD lan
 
 BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency);
 BOOL QueryPerformanceCounter(LARGE_INTEGER* counter);
+namespace win32 {
+// Where the performance counter reads its ticks (empty: the monotonic clock,
+// in nanoseconds); a test seam.
+void SetCounterClock(std::function<int64_t()> clock);
+}  // namespace win32
 
 // Device contexts.
 HDC GetDC(HWND window);
