@@ -7,7 +7,7 @@ packages=(
   cmake g++ googletest libgtest-dev zlib1g-dev libjpeg62-turbo-dev
   qt6-base-dev libgl-dev libglu1-mesa-dev libx11-dev libgl1-mesa-dri
   xvfb xauth zip unzip imagemagick clang libclang-rt-14-dev libjpeg-turbo-progs python3
-  fonts-liberation
+  libfreetype-dev libfontconfig-dev fonts-liberation
 )
 
 missing=()

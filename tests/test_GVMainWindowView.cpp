@@ -25,7 +25,7 @@ protected:
 
   // Whether the view shows more than its background (its edges left out).
   bool ShowsSomething() const {
-    const int width = form->pnlOpenGL->Width(), height = form->pnlOpenGL->Height();
+    const int width = form->pnlOpenGL->ClientWidth(), height = form->pnlOpenGL->ClientHeight();
     const auto pixels = WindowPixels(form->pnlOpenGL->Handle(), width, height);
     if (pixels.empty()) return false;
     for (int y = 4; y < height - 4; ++y)

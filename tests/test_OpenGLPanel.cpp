@@ -8,6 +8,11 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -17,8 +22,8 @@ constexpr uint32_t kRed = 0xFF0000;
 // A panel in a window on the screen, recording its events.
 class PanelOnScreen : public ::testing::Test {
 protected:
-  PanelOnScreen() : window(64, 48), panel(window.Widget()) {
-    panel.SetBounds(0, 0, 64, 48);
+  explicit PanelOnScreen(int width = 64, int height = 48) : window(width, height), panel(window.Widget()) {
+    panel.SetBounds(0, 0, width, height);
     panel.OnPreInit = [this](TObject*) { events.push_back("preinit"); };
     panel.OnInit = [this](TObject*) {
       events.push_back("init");
@@ -135,6 +140,67 @@ TEST_F(PanelOnScreen, ResizeFiresOnResize) {
   EXPECT_EQ(widths, std::vector<int>{40});
 }
 
+// What the screen shows of a system colour, 0xRRGGBB.
+uint32_t ScreenColour(TColor colour) { return ColorOf(colour).rgb() & 0xFFFFFF; }
+
+class ClientEdge : public PanelOnScreen {
+protected:
+  ClientEdge() {
+    panel.OnResize = [this](TObject*) {
+      glViewport(0, 0, panel.ClientWidth(), panel.ClientHeight());
+      clientSizes.push_back({panel.ClientWidth(), panel.ClientHeight()});
+    };
+  }
+
+  // The panel's pixels, the host clearing its window to red: the sunken edge
+  // two pixels wide, or the window everywhere.
+  void ExpectEdge(bool edged) {
+    const int w = panel.Width(), h = panel.Height();
+    const QWidget& frame = *panel.Widget();
+    const uint32_t shadow = ScreenColour(clBtnShadow), highlight = ScreenColour(clBtnHighlight),
+                   darkShadow = ScreenColour(cl3DDkShadow), light = ScreenColour(cl3DLight);
+    const struct {
+      int x, y;
+      uint32_t edgeColour;
+    } pixels[] = {{0, h / 2, shadow},          {w / 2, 0, shadow},     {w - 1, h / 2, highlight},
+                  {w / 2, h - 1, highlight},   {1, h / 2, darkShadow}, {w / 2, 1, darkShadow},
+                  {w - 2, h / 2, light},       {w / 2, h - 2, light},  {2, 2, kRed},
+                  {w - 3, h - 3, kRed}};
+    const auto shown = [&](int x, int y) { return WindowPixel(frame.winId(), x, y); };
+    PaintRed();
+    ProcessEventsUntil([&] { return shown(0, h / 2) == (edged ? shadow : kRed); });
+    for (const auto& pixel : pixels)
+      EXPECT_EQ(shown(pixel.x, pixel.y), edged ? pixel.edgeColour : kRed) << pixel.x << ", " << pixel.y;
+    const std::array<int, 2> client = edged ? std::array<int, 2>{w - 4, h - 4} : std::array<int, 2>{w, h};
+    EXPECT_EQ((std::array<int, 2>{panel.ClientWidth(), panel.ClientHeight()}), client);
+    ASSERT_FALSE(clientSizes.empty());
+    EXPECT_EQ(clientSizes.back(), client);  // what OnResize saw last
+  }
+
+  std::vector<std::array<int, 2>> clientSizes;
+};
+
+TEST_F(ClientEdge, BorderSetBeforeTheWindowExistsIsDrawnFromTheStart) {
+  panel.SetBorder(true);
+  Show();
+  ExpectEdge(true);
+}
+
+TEST_F(ClientEdge, BorderSetAtRunTimeComesAndGoes) {
+  Show();
+  ExpectEdge(false);
+  panel.SetBorder(true);
+  ExpectEdge(true);
+  panel.SetBorder(false);
+  ExpectEdge(false);
+}
+
+TEST_F(ClientEdge, EdgeIsSunken) {
+  // Light comes from the top left: the edge's top and left are the darker.
+  EXPECT_LT(QColor(ScreenColour(clBtnShadow)).lightness(), QColor(ScreenColour(clBtnHighlight)).lightness());
+  EXPECT_LT(QColor(ScreenColour(cl3DDkShadow)).lightness(), QColor(ScreenColour(cl3DLight)).lightness());
+}
+
 TEST_F(PanelOnScreen, PaletteMessagesKeepTheContextCurrent) {
   Show();
   TMessage own{WM_PALETTECHANGED, panel.Handle(), 0, 7};
@@ -158,6 +224,226 @@ TEST_F(PanelOnScreen, BitmapFontListsHoldGlyphs) {
   glCallList(1 + 'A' - 32);  // the lists start at the first glyph, 32
   glGetFloatv(GL_CURRENT_RASTER_POSITION, after);
   EXPECT_GT(after[0], before[0]);
+}
+
+TEST_F(PanelOnScreen, OutlineFontListsHoldGlyphs) {
+  panel.Font3D_Enabled = true;
+  Show();
+  ASSERT_TRUE(errors.empty());
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glCallList(1 + 'W' - 32);  // the lists start at the first glyph, 32
+  GLfloat matrix[16];
+  glGetFloatv(GL_MODELVIEW_MATRIX, matrix);
+  EXPECT_GT(matrix[12], 0.5f);  // the glyph's advance, in ems
+}
+
+// Pixels per em, and where the text starts, for drawing outline glyphs.
+constexpr double kEm = 100;
+constexpr double kPenX = 10, kPenY = 30;
+constexpr int kFirstGlyph = 32, kGlyphCount = 96;
+
+// A rectangle of the window in pixels, y upwards.
+struct Box {
+  double left, bottom, right, top;
+};
+
+// What a drawing covered, read back from the whole window.
+class Coverage {
+public:
+  Coverage(int width, int height) : width_(width), height_(height), rgb_(static_cast<size_t>(width * height * 3)) {
+    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, rgb_.data());
+  }
+
+  bool Covered(int x, int y) const {
+    return x >= 0 && y >= 0 && x < width_ && y < height_ && rgb_[static_cast<size_t>((y * width_ + x) * 3)] > 127;
+  }
+
+  // The pixels covered: their number and the box around them.
+  int Count() const { return Walk([](int, int) {}); }
+  Box Extent() const {
+    Box box{1e9, 1e9, -1e9, -1e9};
+    Walk([&](int x, int y) {
+      box = {std::min<double>(box.left, x), std::min<double>(box.bottom, y), std::max<double>(box.right, x + 1),
+             std::max<double>(box.top, y + 1)};
+    });
+    return box;
+  }
+
+private:
+  template <typename Visit>
+  int Walk(Visit visit) const {
+    int count = 0;
+    for (int y = 0; y < height_; ++y)
+      for (int x = 0; x < width_; ++x)
+        if (Covered(x, y)) {
+          visit(x, y);
+          ++count;
+        }
+    return count;
+  }
+
+  int width_, height_;
+  std::vector<unsigned char> rgb_;
+};
+
+// Outline glyphs of the panel's 3D font ("Arial"), built with the finest deviation.
+class OutlineGlyphs : public PanelOnScreen {
+protected:
+  OutlineGlyphs() : PanelOnScreen(200, 120) {}
+
+  void SetUp() override {
+    Show();
+    ASSERT_NE(panel.hRC, nullptr);
+  }
+
+  std::unique_ptr<OpenGLQXFont3D> Build(int format) {
+    return panel.CreateFont3D(panel.Font3D_Type(), kFirstGlyph, format, 0.1f, 0.0f, kGlyphCount);
+  }
+
+  static const GLYPHMETRICSFLOAT& Metrics(const OpenGLQXFont3D& font, char c) { return font.metrics[c - font.first]; }
+
+  // Draws the text in white on black, kEm pixels per em, back faces culled:
+  // seen from the front, or turned by turn degrees about the upright line
+  // through the middle of its black box and depth.
+  Coverage Draw(const OpenGLQXFont3D& font, const std::string& text, double turn = 0) {
+    const int w = panel.ClientWidth(), h = panel.ClientHeight();
+    glViewport(0, 0, w, h);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, w, 0, h, -20, 20);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glTranslated(kPenX, kPenY, 0);
+    glScaled(kEm, kEm, kEm);
+    const Box box = PredictedBox(font, text);
+    const double middle = ((box.left + box.right) / 2 - kPenX) / kEm;
+    glTranslated(middle, 0, -font.extrusion / 2);
+    glRotated(turn, 0, 1, 0);
+    glTranslated(-middle, 0, font.extrusion / 2);
+    glEnable(GL_CULL_FACE);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glColor3f(1, 1, 1);
+    glListBase(font.listBase - static_cast<GLuint>(font.first));
+    glCallLists(static_cast<GLsizei>(text.size()), GL_UNSIGNED_BYTE, text.data());
+    glFinish();
+    return Coverage(w, h);
+  }
+
+  // The box that the glyphs' black boxes predict for the text, in pixels.
+  static Box PredictedBox(const OpenGLQXFont3D& font, const std::string& text) {
+    Box box{1e9, 1e9, -1e9, -1e9};
+    double pen = 0;
+    for (const char c : text) {
+      const GLYPHMETRICSFLOAT& m = Metrics(font, c);
+      box = {std::min<double>(box.left, pen + m.gmfptGlyphOriginX),
+             std::min<double>(box.bottom, m.gmfptGlyphOriginY - m.gmfBlackBoxY),
+             std::max<double>(box.right, pen + m.gmfptGlyphOriginX + m.gmfBlackBoxX),
+             std::max<double>(box.top, m.gmfptGlyphOriginY)};
+      pen += m.gmfCellIncX;
+    }
+    return {kPenX + kEm * box.left, kPenY + kEm * box.bottom, kPenX + kEm * box.right, kPenY + kEm * box.top};
+  }
+};
+
+TEST_F(OutlineGlyphs, PolygonsCoverTheBoxTheirMetricsPredict) {
+  const auto font = Build(WGL_FONT_POLYGONS);
+  ASSERT_NE(font, nullptr);
+  const std::string text = "Hg";  // a curved descender after straight stems
+  const Coverage drawn = Draw(*font, text);
+  const Box predicted = PredictedBox(*font, text);
+  const Box covered = drawn.Extent();
+  EXPECT_NEAR(covered.left, predicted.left, 1.0);
+  EXPECT_NEAR(covered.bottom, predicted.bottom, 1.0);
+  EXPECT_NEAR(covered.right, predicted.right, 1.0);
+  EXPECT_NEAR(covered.top, predicted.top, 1.0);
+  const double area = (predicted.right - predicted.left) * (predicted.top - predicted.bottom);
+  EXPECT_GT(drawn.Count(), area / 4);  // filled, not outlined
+}
+
+TEST_F(OutlineGlyphs, MetricsAreInEmsWhateverTheFontHeight) {
+  std::vector<float> capitalHeights;
+  for (const int height : {-9, -90}) {
+    panel.Font3D_Type()->Height = height;
+    const auto font = Build(WGL_FONT_POLYGONS);
+    ASSERT_NE(font, nullptr);
+    capitalHeights.push_back(Metrics(*font, 'H').gmfBlackBoxY);
+  }
+  EXPECT_GT(capitalHeights[0], 0.6f);  // capitals stand about seven tenths of an em high
+  EXPECT_LT(capitalHeights[0], 0.8f);
+  EXPECT_EQ(capitalHeights[1], capitalHeights[0]);
+}
+
+TEST_F(OutlineGlyphs, EveryListEndsWithItsGlyphsAdvance) {
+  const auto font = Build(WGL_FONT_POLYGONS);
+  ASSERT_NE(font, nullptr);
+  EXPECT_GT(Metrics(*font, 'W').gmfCellIncX, Metrics(*font, 'i').gmfCellIncX);
+  EXPECT_NEAR(Metrics(*font, 'W').gmfCellIncX, 1933 / 2048.0, 0.0001);  // Arial's advance widths
+  EXPECT_NEAR(Metrics(*font, 'i').gmfCellIncX, 455 / 2048.0, 0.0001);
+  for (const char c : {'W', 'i'}) {
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glCallList(font->listBase + static_cast<GLuint>(c - font->first));
+    GLfloat matrix[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, matrix);
+    EXPECT_FLOAT_EQ(matrix[12], Metrics(*font, c).gmfCellIncX) << c;
+    EXPECT_EQ(matrix[13], 0.0f) << c;
+  }
+}
+
+struct FormatCase {
+  const char* name;
+  int format;
+  bool filled;  // the middle of a stem is covered
+};
+
+class GlyphFormats : public OutlineGlyphs, public ::testing::WithParamInterface<FormatCase> {};
+
+TEST_P(GlyphFormats, LinesDrawTheOutlinesOnly) {
+  const auto font = Build(GetParam().format);
+  ASSERT_NE(font, nullptr);
+  const Coverage drawn = Draw(*font, "I");
+  const Box stem = PredictedBox(*font, "I");
+  const Box covered = drawn.Extent();
+  EXPECT_NEAR(covered.left, stem.left, 1.0);  // the outline is where the metrics say
+  EXPECT_NEAR(covered.right, stem.right, 1.0);
+  EXPECT_EQ(drawn.Covered(static_cast<int>((stem.left + stem.right) / 2), static_cast<int>((stem.bottom + stem.top) / 2)),
+            GetParam().filled);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, GlyphFormats,
+                         ::testing::Values(FormatCase{"Polygons", WGL_FONT_POLYGONS, true},
+                                           FormatCase{"Lines", WGL_FONT_LINES, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class GlyphSides : public OutlineGlyphs, public ::testing::WithParamInterface<double> {};
+
+// The faces turned towards the viewer, and only they, make up the whole
+// silhouette of the solid stem.
+TEST_P(GlyphSides, EveryFaceLooksOutwards) {
+  const double turn = GetParam();
+  const auto font = Build(WGL_FONT_POLYGONS);
+  ASSERT_NE(font, nullptr);
+  const Box stem = PredictedBox(*font, "I");
+  const Box covered = Draw(*font, "I", turn).Extent();
+  const double radians = turn * M_PI / 180;
+  const double width = std::abs((stem.right - stem.left) * std::cos(radians)) +
+                       std::abs(kEm * font->extrusion * std::sin(radians));
+  EXPECT_NEAR(covered.right - covered.left, width, 1.5);
+  EXPECT_NEAR(covered.bottom, stem.bottom, 1.0);
+  EXPECT_NEAR(covered.top, stem.top, 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Turns, GlyphSides, ::testing::Values(0.0, 60.0, -60.0, 120.0, 180.0));
+
+TEST_F(OutlineGlyphs, DestroyingTheFontFreesItsLists) {
+  auto font = Build(WGL_FONT_POLYGONS);
+  ASSERT_NE(font, nullptr);
+  const GLuint listBase = font->listBase;
+  for (GLuint i = 0; i < kGlyphCount; ++i) ASSERT_TRUE(glIsList(listBase + i)) << i;
+  font.reset();
+  for (GLuint i = 0; i < kGlyphCount; ++i) EXPECT_FALSE(glIsList(listBase + i)) << i;
 }
 
 TEST_F(PanelOnScreen, DestroyingTheWindowReleasesTheContext) {
@@ -200,27 +486,47 @@ INSTANTIATE_TEST_SUITE_P(
                       FlagsCase{"OneOfThemIsStoredAsGiven", kDouble, kGdi, kGdi}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ConstructPalette, EightBitFormatGivesTheRamp) {
+using Rgb = std::array<int, 3>;
+
+struct RampCase {
+  const char* name;
+  BYTE colourBits;
+  std::array<BYTE, 3> bits, shifts;  // red, green, blue
+  std::vector<std::pair<unsigned, Rgb>> entries;
+};
+
+class ConstructPalette : public ::testing::TestWithParam<RampCase> {};
+
+TEST_P(ConstructPalette, RampsEachComponentOverItsBits) {
+  const RampCase& ramp = GetParam();
   ScreenWindow window(8, 8);
   TOpenGLQXPanel panel(window.Widget());
   PIXELFORMATDESCRIPTOR descriptor{};
-  descriptor.cColorBits = 8;
-  descriptor.cRedBits = 3;
-  descriptor.cRedShift = 0;
-  descriptor.cGreenBits = 3;
-  descriptor.cGreenShift = 3;
-  descriptor.cBlueBits = 2;
-  descriptor.cBlueShift = 6;
+  descriptor.cColorBits = ramp.colourBits;
+  descriptor.cRedBits = ramp.bits[0];
+  descriptor.cGreenBits = ramp.bits[1];
+  descriptor.cBlueBits = ramp.bits[2];
+  descriptor.cRedShift = ramp.shifts[0];
+  descriptor.cGreenShift = ramp.shifts[1];
+  descriptor.cBlueShift = ramp.shifts[2];
   ASSERT_TRUE(panel.ConstructPalette(descriptor));
   ASSERT_NE(panel.hPalette, nullptr);
   const std::vector<PALETTEENTRY>& entries = panel.hPalette->entries;
-  ASSERT_EQ(entries.size(), 256u);
-  const auto rgb = [](const PALETTEENTRY& e) { return std::vector<int>{e.peRed, e.peGreen, e.peBlue}; };
-  EXPECT_EQ(rgb(entries[255]), (std::vector<int>{255, 255, 255}));
-  EXPECT_EQ(rgb(entries[7]), (std::vector<int>{255, 0, 0}));
-  EXPECT_EQ(rgb(entries[0x38]), (std::vector<int>{0, 255, 0}));
-  EXPECT_EQ(rgb(entries[0x40]), (std::vector<int>{0, 0, 85}));
+  ASSERT_EQ(entries.size(), 1u << ramp.colourBits);
+  for (const auto& [index, rgb] : ramp.entries) {
+    const PALETTEENTRY& e = entries[index];
+    EXPECT_EQ((Rgb{e.peRed, e.peGreen, e.peBlue}), rgb) << index;
+  }
   DeleteObject(panel.hPalette);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, ConstructPalette,
+    ::testing::Values(RampCase{"EightBits332", 8, {3, 3, 2}, {0, 3, 6},
+                               {{255, {255, 255, 255}}, {7, {255, 0, 0}}, {0x38, {0, 255, 0}}, {0x40, {0, 0, 85}}}},
+                      // A component without bits stays dark.
+                      RampCase{"NoBlueBits", 4, {2, 2, 0}, {0, 2, 0},
+                               {{0, {0, 0, 0}}, {5, {85, 85, 0}}, {15, {255, 255, 0}}}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

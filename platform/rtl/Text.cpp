@@ -215,12 +215,6 @@ constexpr std::array<char32_t, 32> kHighControls = {
     0x2039, 0x0152, 0, 0x017D, 0, 0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178};
 
-char32_t AnsiToCodePoint(unsigned char c) {
-  if (c < 0x80 || c >= 0xA0) return c;
-  const char32_t mapped = kHighControls[c - 0x80];
-  return mapped != 0 ? mapped : c;
-}
-
 void AppendUtf8(std::string& out, char32_t code) {
   if (code < 0x80) {
     out += static_cast<char>(code);
@@ -242,6 +236,12 @@ char CodePointToAnsi(char32_t code) {
 }
 
 }  // namespace
+
+char32_t AnsiToCodePoint(unsigned char c) {
+  if (c < 0x80 || c >= 0xA0) return c;
+  const char32_t mapped = kHighControls[c - 0x80];
+  return mapped != 0 ? mapped : c;
+}
 
 std::string AnsiToUtf8(const std::string& text) {
   std::string out;

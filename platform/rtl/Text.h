@@ -40,6 +40,8 @@ std::string FloatToStrF(double value, TFloatFormat format, int precision, int di
 // Raises EConvertError "'%s' is not a valid floating point value".
 double StrToFloat(const std::string& text);
 
+// The Unicode code point of a Windows-1252 byte (an unassigned byte keeps its value).
+char32_t AnsiToCodePoint(unsigned char c);
 // Conversions between Windows-1252 bytes and UTF-8 for the user interface.
 std::string AnsiToUtf8(const std::string& text);
 std::string Utf8ToAnsi(const std::string& text);

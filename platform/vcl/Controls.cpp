@@ -6,9 +6,6 @@
 
 #include <algorithm>
 
-namespace {
-
-// System colours are the platform's, whatever colours a widget holds now.
 QColor ColorOf(TColor color) {
   const QPalette palette = QGuiApplication::palette();
   switch (static_cast<uint32_t>(color)) {
@@ -16,11 +13,13 @@ QColor ColorOf(TColor color) {
     case static_cast<uint32_t>(clWindowText): return palette.color(QPalette::WindowText);
     case static_cast<uint32_t>(clActiveBorder): return palette.color(QPalette::Mid);
     case static_cast<uint32_t>(clBtnFace): return palette.color(QPalette::Window);
+    case static_cast<uint32_t>(clBtnShadow): return palette.color(QPalette::Dark);
+    case static_cast<uint32_t>(clBtnHighlight): return palette.color(QPalette::Light);
+    case static_cast<uint32_t>(cl3DDkShadow): return palette.color(QPalette::Shadow);
+    case static_cast<uint32_t>(cl3DLight): return palette.color(QPalette::Midlight);
     default: return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
   }
 }
-
-}  // namespace
 
 void TControl::SetParent(TWinControl* parent) {
   parent_ = parent;

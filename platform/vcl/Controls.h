@@ -56,8 +56,17 @@ constexpr TColor clScrollBar = static_cast<TColor>(0xFF000000);
 constexpr TColor clWindowText = static_cast<TColor>(0xFF000008);
 constexpr TColor clActiveBorder = static_cast<TColor>(0xFF00000A);
 constexpr TColor clBtnFace = static_cast<TColor>(0xFF00000F);
+constexpr TColor clBtnShadow = static_cast<TColor>(0xFF000010);
+constexpr TColor clBtnHighlight = static_cast<TColor>(0xFF000014);
+constexpr TColor cl3DDkShadow = static_cast<TColor>(0xFF000015);
+constexpr TColor cl3DLight = static_cast<TColor>(0xFF000016);
 constexpr TColor clGreen = 0x008000;
 constexpr TColor clGray = 0x808080;
+
+class QColor;
+// The colour on the screen: a system colour is a role of the application's
+// palette, whatever colours a widget holds now.
+QColor ColorOf(TColor color);
 
 enum TFontStyle : unsigned { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
 using TFontStyles = unsigned;

@@ -5,7 +5,10 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QWidget>
+
+#include <algorithm>
 
 #include <X11/Xlib.h>
 
@@ -34,25 +37,69 @@ bool ButtonOf(const QMouseEvent& event, TMouseButton& button) {
   }
 }
 
-// Makes sure the X server knows the windows that Qt created, so that other
-// connections can use them at once.
+// Makes sure the X server knows the windows that Qt created and where they
+// are, so that other connections can use them at once.
 void SyncWithServer() {
   auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
   if (x11 != nullptr && x11->display() != nullptr) XSync(x11->display(), False);
 }
 
+constexpr int kClientEdge = 2;
+
+// One ring of an edge, one pixel wide: the top and left lines stop short of
+// the far corners, which belong to the bottom and right lines.
+void DrawEdgeRing(QPainter& painter, const QRect& ring, const QColor& topLeft, const QColor& bottomRight) {
+  painter.fillRect(ring.left(), ring.top(), ring.width() - 1, 1, topLeft);
+  painter.fillRect(ring.left(), ring.top(), 1, ring.height() - 1, topLeft);
+  painter.fillRect(ring.left(), ring.bottom(), ring.width(), 1, bottomRight);
+  painter.fillRect(ring.right(), ring.top(), 1, ring.height(), bottomRight);
+}
+
+// The sunken client edge in the system's 3D colours: shadow over highlight
+// outside, dark shadow over light inside.
+void DrawClientEdge(QPainter& painter, const QRect& outer) {
+  DrawEdgeRing(painter, outer, ColorOf(clBtnShadow), ColorOf(clBtnHighlight));
+  DrawEdgeRing(painter, outer.adjusted(1, 1, -1, -1), ColorOf(cl3DDkShadow), ColorOf(cl3DLight));
+}
+
 }  // namespace
 
-class PanelWidget : public QWidget {
+// The panel's outer widget: it draws the edge and holds the window.
+class PanelFrame : public QWidget {
 public:
-  PanelWidget(TCustomPanel* panel, QWidget* parent) : QWidget(parent), panel_(panel) {
-    setAttribute(Qt::WA_NativeWindow);
+  PanelFrame(TCustomPanel* panel, QWidget* parent) : QWidget(parent), panel_(panel) {}
+
+  void Detach() { panel_ = nullptr; }
+
+protected:
+  void paintEvent(QPaintEvent*) override {
+    if (panel_ == nullptr || panel_->edge_ == 0) return;
+    QPainter painter(this);
+    DrawClientEdge(painter, rect());
+  }
+  void resizeEvent(QResizeEvent*) override {
+    if (panel_ != nullptr) panel_->PlaceWindow();
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (panel_ != nullptr && watched == parent() && event->type() == QEvent::Resize) panel_->FollowParent();
+    return false;
+  }
+
+private:
+  TCustomPanel* panel_;
+};
+
+// The panel's window, inside the edge: a native window, made when the panel
+// creates its handle, that Qt paints nothing on.
+class PanelWindow : public QWidget {
+public:
+  PanelWindow(TCustomPanel* panel, QWidget* frame) : QWidget(frame), panel_(panel) {
     setAttribute(Qt::WA_PaintOnScreen);
     setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
   }
-  ~PanelWidget() override {
+  ~PanelWindow() override {
     if (panel_ != nullptr) panel_->WindowGone();
   }
 
@@ -81,10 +128,6 @@ protected:
     if (panel_->OnMouseMove)
       CallHandler([&] { panel_->OnMouseMove(panel_, ShiftOf(*event), at.x(), at.y()); });
   }
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == parent() && event->type() == QEvent::Resize) panel_->FollowParent();
-    return false;
-  }
 
 private:
   void Button(const QMouseEvent& event, const TMouseEvent& handler) {
@@ -97,12 +140,14 @@ private:
   TCustomPanel* panel_;
 };
 
-TCustomPanel::TCustomPanel(QWidget* Owner) : widget_(new PanelWidget(this, Owner)) {}
+TCustomPanel::TCustomPanel(QWidget* Owner)
+    : frame_(new PanelFrame(this, Owner)), window_(new PanelWindow(this, frame_)) {}
 
 TCustomPanel::~TCustomPanel() {
-  if (widget_ != nullptr) {
-    widget_->Detach();
-    delete widget_;
+  if (window_ != nullptr) window_->Detach();
+  if (frame_ != nullptr) {
+    frame_->Detach();
+    delete frame_;
   }
 }
 
@@ -114,13 +159,13 @@ HWND TCustomPanel::Handle() {
 void TCustomPanel::CreateParams(TCreateParams&) {}
 
 void TCustomPanel::CreateHandle() {
-  if (widget_ == nullptr) return;
+  if (window_ == nullptr) return;
   TCreateParams params;
   CreateParams(params);
-  handle_ = static_cast<HWND>(widget_->winId());
-  SyncWithServer();
+  handle_ = static_cast<HWND>(window_->winId());
   SetWindowLongA(handle_, GWL_STYLE, params.Style);
   SetWindowLongA(handle_, GWL_EXSTYLE, params.ExStyle);
+  PlaceWindow();
   TMessage created{WM_CREATE};
   Dispatch(created);
   Resize();
@@ -129,7 +174,7 @@ void TCustomPanel::CreateHandle() {
 void TCustomPanel::DestroyHandle() {
   if (!HandleAllocated()) return;
   WindowGone();
-  if (widget_ != nullptr) widget_->DestroyWindow();
+  if (window_ != nullptr) window_->DestroyWindow();
 }
 
 void TCustomPanel::WindowGone() {
@@ -141,48 +186,61 @@ void TCustomPanel::WindowGone() {
 
 void TCustomPanel::Dispatch(TMessage&) {}
 
-int TCustomPanel::Width() const { return widget_ != nullptr ? widget_->width() : 0; }
-int TCustomPanel::Height() const { return widget_ != nullptr ? widget_->height() : 0; }
+void TCustomPanel::PlaceWindow() {
+  if (frame_ == nullptr || window_ == nullptr) return;
+  const bool edged = HandleAllocated() && (GetWindowLongA(handle_, GWL_EXSTYLE) & WS_EX_CLIENTEDGE) != 0;
+  edge_ = edged ? kClientEdge : 0;
+  const QRect client = frame_->rect().adjusted(edge_, edge_, -edge_, -edge_);
+  window_->setGeometry(client.left(), client.top(), std::max(client.width(), 0), std::max(client.height(), 0));
+  frame_->update();
+  // GLX finds the window's size over a connection of its own.
+  if (HandleAllocated()) SyncWithServer();
+}
+
+int TCustomPanel::Width() const { return frame_ != nullptr ? frame_->width() : 0; }
+int TCustomPanel::Height() const { return frame_ != nullptr ? frame_->height() : 0; }
+int TCustomPanel::ClientWidth() const { return window_ != nullptr ? window_->width() : 0; }
+int TCustomPanel::ClientHeight() const { return window_ != nullptr ? window_->height() : 0; }
 
 void TCustomPanel::SetWidth(int width) {
-  if (widget_ != nullptr) widget_->resize(width, widget_->height());
+  if (frame_ != nullptr) frame_->resize(width, frame_->height());
 }
 
 void TCustomPanel::SetHeight(int height) {
-  if (widget_ != nullptr) widget_->resize(widget_->width(), height);
+  if (frame_ != nullptr) frame_->resize(frame_->width(), height);
 }
 
 void TCustomPanel::SetBounds(int left, int top, int width, int height) {
-  if (widget_ != nullptr) widget_->setGeometry(left, top, width, height);
+  if (frame_ != nullptr) frame_->setGeometry(left, top, width, height);
 }
 
 void TCustomPanel::SetAlign(TAlign align) {
   align_ = align;
-  if (widget_ == nullptr || widget_->parentWidget() == nullptr) return;
-  widget_->parentWidget()->removeEventFilter(widget_);
+  if (frame_ == nullptr || frame_->parentWidget() == nullptr) return;
+  frame_->parentWidget()->removeEventFilter(frame_);
   if (align_ == alClient) {
-    widget_->parentWidget()->installEventFilter(widget_);
+    frame_->parentWidget()->installEventFilter(frame_);
     FollowParent();
   }
 }
 
 void TCustomPanel::FollowParent() {
-  if (align_ == alClient && widget_ != nullptr && widget_->parentWidget() != nullptr)
-    widget_->setGeometry(widget_->parentWidget()->rect());
+  if (align_ == alClient && frame_ != nullptr && frame_->parentWidget() != nullptr)
+    frame_->setGeometry(frame_->parentWidget()->rect());
 }
 
-bool TCustomPanel::Visible() const { return widget_ != nullptr && !widget_->isHidden(); }
+bool TCustomPanel::Visible() const { return frame_ != nullptr && !frame_->isHidden(); }
 
 void TCustomPanel::SetVisible(bool visible) {
-  if (widget_ != nullptr) widget_->setVisible(visible);
+  if (frame_ != nullptr) frame_->setVisible(visible);
 }
 
 void TCustomPanel::Invalidate() {
-  if (widget_ != nullptr) widget_->update();
+  if (window_ != nullptr) window_->update();
 }
 
 void TCustomPanel::Repaint() {
-  if (widget_ != nullptr) widget_->repaint();
+  if (window_ != nullptr) window_->repaint();
 }
 
-QWidget* TCustomPanel::Widget() const { return widget_; }
+QWidget* TCustomPanel::Widget() const { return frame_; }

@@ -1,13 +1,16 @@
 #pragma once
 // The custom panel: a control with a native window of its own, a child of its
-// Qt parent, that draws itself (Qt paints nothing on it).
+// Qt parent, that draws itself (Qt paints nothing on it). When the window's
+// extended style holds WS_EX_CLIENTEDGE, the panel shows the sunken client
+// edge around it; the edge follows the style at the panel's next resize.
 
 #include "vcl/Controls.h"
 
 #include <QPointer>
 
 class QWidget;
-class PanelWidget;
+class PanelFrame;
+class PanelWindow;
 
 class TCustomPanel : public TObject {
 public:
@@ -22,8 +25,12 @@ public:
   // Sends WM_DESTROY, then the window goes.
   void DestroyHandle();
 
+  // The outer size, the edge included.
   int Width() const;
   int Height() const;
+  // The size of the window inside the edge.
+  int ClientWidth() const;
+  int ClientHeight() const;
   void SetWidth(int width);
   void SetHeight(int height);
   void SetBounds(int left, int top, int width, int height);
@@ -50,14 +57,19 @@ protected:
   virtual void Resize() {}
 
 private:
-  friend class PanelWidget;
+  friend class PanelFrame;
+  friend class PanelWindow;
   void CreateHandle();
   void WindowGone();
   void FollowParent();
+  // Places the window inside the edge that its style asks for.
+  void PlaceWindow();
 
-  QPointer<PanelWidget> widget_;
+  QPointer<PanelFrame> frame_;
+  QPointer<PanelWindow> window_;
   HWND handle_ = 0;
   TAlign align_ = alNone;
+  int edge_ = 0;  // the client edge's width in pixels
 };
 
 #include <QFrame>

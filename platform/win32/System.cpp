@@ -5,10 +5,22 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <utility>
 
 namespace {
 
 thread_local DWORD lastError = ERROR_SUCCESS;
+
+std::function<int64_t()>& CounterClock() {
+  static std::function<int64_t()> clock;
+  return clock;
+}
+
+int64_t MonotonicNanoseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
+}
 
 const char* MessageText(DWORD code) {
   switch (code) {
@@ -16,7 +28,6 @@ const char* MessageText(DWORD code) {
     case ERROR_INVALID_HANDLE: return "The handle is invalid.\r\n";
     case ERROR_NOT_ENOUGH_MEMORY: return "Not enough memory is available.\r\n";
     case ERROR_INVALID_PARAMETER: return "The parameter is incorrect.\r\n";
-    case ERROR_CALL_NOT_IMPLEMENTED: return "This function is not supported on this system.\r\n";
     case ERROR_INVALID_WINDOW_HANDLE: return "Invalid window handle.\r\n";
     case ERROR_DC_NOT_FOUND: return "Invalid device context (DC) handle.\r\n";
     case ERROR_INVALID_PIXEL_FORMAT: return "The pixel format is invalid.\r\n";
@@ -46,8 +57,8 @@ BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency) {
 }
 
 BOOL QueryPerformanceCounter(LARGE_INTEGER* counter) {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  counter->QuadPart = int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
+  counter->QuadPart = CounterClock() ? CounterClock()() : MonotonicNanoseconds();
   return TRUE;
 }
+
+void win32::SetCounterClock(std::function<int64_t()> clock) { CounterClock() = std::move(clock); }

@@ -258,8 +258,3 @@ BOOL wglUseFontBitmapsA(HDC dc, DWORD first, DWORD count, DWORD listBase) {
   SetLastError(ERROR_INVALID_HANDLE);
   return FALSE;
 }
-
-BOOL wglUseFontOutlinesA(HDC, DWORD, DWORD, DWORD, float, float, int, GLYPHMETRICSFLOAT*) {
-  SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
-  return FALSE;
-}

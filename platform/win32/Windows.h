@@ -4,6 +4,7 @@
 // screen's GLX frame-buffer configs, numbered from 1.
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 using BYTE = uint8_t;
@@ -136,7 +137,6 @@ enum : DWORD {
   ERROR_INVALID_HANDLE = 6,
   ERROR_NOT_ENOUGH_MEMORY = 8,
   ERROR_INVALID_PARAMETER = 87,
-  ERROR_CALL_NOT_IMPLEMENTED = 120,
   ERROR_INVALID_WINDOW_HANDLE = 1400,
   ERROR_DC_NOT_FOUND = 1425,
   ERROR_INVALID_PIXEL_FORMAT = 2000,
@@ -153,6 +153,11 @@ DWORD FormatMessageA(DWORD flags, const void* source, DWORD messageId, DWORD lan
 
 BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency);
 BOOL QueryPerformanceCounter(LARGE_INTEGER* counter);
+namespace win32 {
+// Where the performance counter reads its ticks (empty: the monotonic clock,
+// in nanoseconds); a test seam.
+void SetCounterClock(std::function<int64_t()> clock);
+}  // namespace win32
 
 // Device contexts.
 HDC GetDC(HWND window);
@@ -190,7 +195,11 @@ HGLRC wglGetCurrentContext();
 HDC wglGetCurrentDC();
 // Bitmap glyphs from the font selected into dc, as display lists.
 BOOL wglUseFontBitmapsA(HDC dc, DWORD first, DWORD count, DWORD listBase);
-// Outline glyphs have no counterpart on X: always FALSE (ERROR_CALL_NOT_IMPLEMENTED).
+// Outline glyphs from the font selected into dc, as display lists, in em units
+// (the em square is 1.0). Polygons: the front face at z = 0, the back face at
+// z = -extrusion and the walls between; lines: each contour as a loop at z = 0.
+// Every list ends with a translation by the glyph's advance. FALSE when no
+// font can be loaded.
 BOOL wglUseFontOutlinesA(HDC dc, DWORD first, DWORD count, DWORD listBase, float deviation,
                          float extrusion, int format, GLYPHMETRICSFLOAT* metrics);
 
