@@ -286,7 +286,9 @@ TEST(ARArchiveRewrite, AnArchiveChangedSinceItWasReadIsNotRewritten) {
       EXPECT_FALSE(rewrite(archive)) << c.what << " " << rewriteName;
       EXPECT_EQ(archive.ChangedOnDisk(), c.changedOnDisk) << c.what;
       EXPECT_EQ(FileExists(path), exists) << c.what;
-      if (exists) EXPECT_TRUE(ReadWholeFile(path) == changed) << c.what << " " << rewriteName;
+      if (exists) {
+        EXPECT_TRUE(ReadWholeFile(path) == changed) << c.what << " " << rewriteName;
+      }
       EXPECT_FALSE(FileExists(path + ".temp.tmp")) << c.what;
       // Still refused until the archive is read again.
       EXPECT_FALSE(rewrite(archive)) << c.what;
@@ -364,7 +366,9 @@ TEST(ARArchiveRewrite, AFailedRewriteLeavesNoTemporaryFile) {
     } catch (const EReadError&) {
     }
     EXPECT_FALSE(FileExists(path + ".temp.tmp")) << c.what;
-    if (FileExists(path)) EXPECT_TRUE(ReadWholeFile(path) == c.bytes) << c.what;
+    if (FileExists(path)) {
+      EXPECT_TRUE(ReadWholeFile(path) == c.bytes) << c.what;
+    }
   }
 }
 
@@ -410,7 +414,9 @@ TEST(ARArchiveRewrite, TheRewrittenFileKeepsModeOwnerAndLink) {
     std::filesystem::create_symlink(real, link);
     ASSERT_EQ(::chmod(real.c_str(), 0640), 0);
     const bool root = ::geteuid() == 0;  // only root may give the file away
-    if (root) ASSERT_EQ(::chown(real.c_str(), 65534, 65534), 0);
+    if (root) {
+      ASSERT_EQ(::chown(real.c_str(), 65534, 65534), 0);
+    }
     ARArchive archive;
     ASSERT_TRUE(archive.Open(link));
     ASSERT_TRUE(rewrite(archive)) << rewriteName;

@@ -85,7 +85,7 @@ TEST(ZipViewerOpen, LocalHeaderTakesSizesAndNameLengthFromTheCentralEntry) {
 // Tools that repack archives add extra fields and comments; they are stepped over.
 TEST(ZipViewerOpen, StepsOverExtraFieldsAndComments) {
   const std::vector<FixtureEntry> entries = {{"a.txt", "first"}, {"b/c.txt", std::string(500, 'c')}, {"d", "d", false}};
-  for (const ZipImageOptions options : {ZipImageOptions{true, false}, ZipImageOptions{false, true},
+  for (const ZipImageOptions& options : {ZipImageOptions{true, false}, ZipImageOptions{false, true},
                                         ZipImageOptions{true, true}}) {
     const auto image = MemoryStreamOf(MakeZipImage(entries, options));
     TMyZIP zip;

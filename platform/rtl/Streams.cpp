@@ -55,11 +55,12 @@ int64_t TStream::CopyFrom(TStream& source, int64_t count) {
     count = source.Size();
   }
   const int64_t total = count;
-  std::vector<uint8_t> chunk(static_cast<size_t>(std::min<int64_t>(count, 1 << 20)));
+  const int64_t chunkSize = std::min<int64_t>(count, 1 << 20);
+  const auto chunk = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(chunkSize));
   while (count > 0) {
-    const int64_t n = std::min<int64_t>(count, static_cast<int64_t>(chunk.size()));
-    source.ReadBuffer(chunk.data(), n);
-    WriteBuffer(chunk.data(), n);
+    const int64_t n = std::min(count, chunkSize);
+    source.ReadBuffer(chunk.get(), n);
+    WriteBuffer(chunk.get(), n);
     count -= n;
   }
   return total;
