@@ -442,7 +442,6 @@ void CopyEntry(TStream& source, TZipFileHeader& header, TZipDirectory& entry, TS
   entry.LocalHeaderOffset = Offset32(dest);
   header.CRC32 = entry.CRC32;
   TMyZIP::WriteFileHeader(dest, header);
-  Offset32(dest);  // where the data starts must fit the offset fields too
   TMyZIP::CopyData(source, header.DataOffset, entry.CompressedSize, dest);
 }
 

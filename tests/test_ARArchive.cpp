@@ -161,7 +161,7 @@ TEST(ARArchiveInterop, ArchivesOfOtherToolsOpenExtractAndRewriteWhole) {
     else
       WriteArchive(path, kCar,
                    ZipImageOptions{maker == kExtras, maker != kExtras,
-                                   maker == kSignatureInComment ? "see PK\x05\x06 inside" : "archive comment"});
+                                   maker == kSignatureInComment ? "PK\x05\x06 is where the end record begins, and this comment is not one" : "archive comment"});
     ARArchive archive;
     ASSERT_TRUE(archive.Open(path));
     ASSERT_EQ(archive.Zip->FileDirectories.size(), kCar.size()) << maker;

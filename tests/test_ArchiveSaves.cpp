@@ -14,8 +14,9 @@
 
 namespace {
 
+// Large enough that a rewrite takes a while, so that the two saves overlap.
 const std::vector<FixtureEntry> kCar = {
-    {"geometry/car.pkg", std::string(3000, 'g'), false},
+    {"geometry/car.pkg", std::string(4 << 20, 'g'), false},
     {"texture/car_01.tex", std::string(9000, 't')},
     {"tune/car.info", "description=Car\r\n", false},
 };
