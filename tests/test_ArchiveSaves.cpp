@@ -73,10 +73,17 @@ private:
   int code_ = -1;
 };
 
+// Processes start slowly under the address sanitizer: fewer runs there.
+#ifdef __SANITIZE_ADDRESS__
+constexpr int kRuns = 6;
+#else
+constexpr int kRuns = 20;
+#endif
+
 // Two editors that opened one archive save at the same moment, many times:
 // the archive stays whole and holds every save that reported success.
 TEST(ArchiveSaves, TwoProcessesSavingOneArchiveAtOnce) {
-  for (int run = 0; run < 20; ++run) {
+  for (int run = 0; run < kRuns; ++run) {
     TempDir dir;
     const std::string path = dir.File("car.ar");
     WriteArchive(path, kCar);
@@ -122,7 +129,8 @@ TEST(ArchiveSaves, ASaveIsOnTheDiskWhenItReturns) {
   TempDir dir;
   const std::string path = dir.File("car.ar");
   WriteArchive(path, kCar);
-  const std::string command = "strace -qq -o '" + dir.File("trace") +
+  // The leak checker of a sanitizer build cannot run under strace.
+  const std::string command = "ASAN_OPTIONS=detect_leaks=0 strace -qq -o '" + dir.File("trace") +
                               "' -e trace=openat,fsync,rename,renameat,renameat2 " + ARCHIVE_SAVE + " '" + path +
                               "' tune/new.txt new </dev/null >/dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0);
