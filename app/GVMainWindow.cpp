@@ -70,6 +70,15 @@ TUpDown* NewUpDown(TWinControl* parent, int left, int top, TUDClickEvent onClick
 void Inform(const std::string& text) { MessageDlg(text, mtInformation, mbOK, 0); }
 void Fail(const std::string& text) { MessageDlg(text, mtError, mbOK, 0); }
 
+// A save's failure box, then, when the archive was refused because another
+// program changed it, what the user can do about it.
+void FailSave(const std::string& text, const ARArchive& archive) {
+  Fail(text);
+  if (archive.ChangedOnDisk())
+    Fail("Another program changed the AR archive since it was opened, so nothing was saved.\n"
+         "Choose the archive again in the file list to read it anew.");
+}
+
 constexpr int kSheetButtonRow = 28;  // distance of a sheet's Save button from the sheet's bottom
 
 // The objects that the front and the rear suspension buttons move.
@@ -433,7 +442,7 @@ void TFormGVMain::rearWidthClick(TObject*, TUDBtnType) { MoveWheels(rearWidth, k
 
 void TFormGVMain::ReportSave(bool saved, TButton* button, const char* success, const char* failure) {
   if (!saved) {
-    Fail(failure);
+    FailSave(failure, system.archive);
     return;
   }
   if (button != nullptr) button->SetEnabled(false);
@@ -500,7 +509,7 @@ void TFormGVMain::buttonDeleteClick(TObject*) {
     RefreshPaintjobList();
     return;
   }
-  Fail("Cannot remove selected paintjob from the AR archive.");
+  FailSave("Cannot remove selected paintjob from the AR archive.", system.archive);
   if (listViewCars->Selected() != nullptr) {
     const int car = listViewCars->ItemIndex();
     listViewCars->SetItemIndex(-1);

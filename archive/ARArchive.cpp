@@ -14,6 +14,19 @@ namespace {
 // Files of this size or less are stored, larger ones deflated at level 9.
 constexpr int64_t kLargestStoredFile = 128;
 
+// The temporary file of a rewrite, created only when nothing is at its name
+// and deleted again unless it is kept.
+struct TemporaryFile {
+  explicit TemporaryFile(const std::string& path) : file(path, fmCreate | fmExclusive, ZipWriteBufferSize) {}
+  ~TemporaryFile() {
+    if (!kept) DeleteFile(file.FileName());
+  }
+  void Keep() { kept = true; }
+
+  TBufferedFileStream file;
+  bool kept = false;
+};
+
 bool BeginsWithDave(const std::string& path) {
   try {
     TFileStream file(path, fmOpenRead | fmShareDenyWrite);
@@ -28,9 +41,11 @@ bool BeginsWithDave(const std::string& path) {
 
 bool ARArchive::Open(const std::string& path) {
   Zip = std::make_shared<TMyZIP>();
+  changedOnDisk_ = false;
   if (!FileExists(path) || BeginsWithDave(path)) return false;
   FileName = path;
   Zip->Open(path);
+  identity_ = Zip->Identity;
   return true;
 }
 
@@ -85,26 +100,46 @@ std::shared_ptr<TMemoryStream> ARArchive::ExtractEntries(const std::shared_ptr<T
 }
 
 bool ARArchive::AddFiles(const std::shared_ptr<TStream>& package) {
-  return Rewrite([&](const std::string& temporary) {
-    TBufferedFileStream file(temporary, fmCreate, ZipWriteBufferSize);
-    const bool merged = Zip->Add(package.get(), &file);
-    file.FlushToDisk();
-    return merged;
-  });
+  return Rewrite([&](TStream& temporary) { return Zip->Add(package.get(), &temporary); });
 }
 
 bool ARArchive::DeleteFiles(const std::shared_ptr<TStringList>& patterns) {
-  return Rewrite([&](const std::string& temporary) { return Zip->DeleteEntries(patterns.get(), temporary); });
+  return Rewrite([&](TStream& temporary) { return Zip->DeleteEntries(patterns.get(), temporary); });
 }
 
-bool ARArchive::Rewrite(const std::function<bool(const std::string& temporary)>& write) {
+bool ARArchive::Rewrite(const std::function<bool(TStream& temporary)>& write) {
+  changedOnDisk_ = false;
   // A directory that was not read whole would lose the entries it missed.
   if (!Zip->DirectoryComplete()) return false;
-  const std::string temporary = FileName + ".temp.tmp";
-  DeleteFile(temporary);  // a leftover of an earlier rewrite
-  if (!write(temporary)) return false;
+  // Through a symbolic link the file it names is rewritten, so the link stays.
+  const std::string archivePath = ResolveSymbolicLinks(FileName);
+  // Held to the end, so that rewrites by other instances wait for this one.
+  const std::unique_ptr<TFileStream> archive = OpenLocked(archivePath);
+  if (!archive || HandleIdentity(archive->Handle()) != identity_) {
+    changedOnDisk_ = true;
+    return false;
+  }
+  if (FileIsReadOnly(archivePath)) return false;
+
+  // Only the holder of the lock touches the temporary name.
+  const std::string temporaryPath = archivePath + ".temp.tmp";
+  DeleteFile(temporaryPath);  // a leftover of an earlier rewrite
+  TemporaryFile temporary(temporaryPath);
+  temporary.file.Lock();  // the new archive stays locked until it has been read again
+  temporary.file.TakeOwnerAndMode(*archive);
+  try {
+    if (!write(temporary.file)) return false;
+  } catch (const EZipRefused&) {
+    return false;
+  }
+  temporary.file.FlushToDisk();
   // One rename replaces the archive, so its name always holds a whole archive.
-  const bool moved = RenameFile(temporary, FileName);
+  if (!RenameFile(temporaryPath, archivePath)) {
+    temporary.Keep();  // the whole new archive; the next rewrite deletes it
+    return false;
+  }
+  temporary.Keep();
+  const bool durable = FlushDirectory(ExtractFilePath(archivePath));
   const bool reopened = Open(FileName);
-  return moved && reopened;
+  return durable && reopened;
 }

@@ -2,6 +2,8 @@
 // The open AR archive: its directory and path, and the operations that read
 // entries out of it and rewrite it.
 
+#include "rtl/Files.h"
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -27,14 +29,25 @@ public:
   std::shared_ptr<TMemoryStream> ExtractEntries(const std::shared_ptr<TStringList>& patterns);
 
   // Rewrite the archive (merged with the package, or without the matching
-  // entries) and reopen it.
+  // entries) and reopen it. Refused (false, the archive untouched) when the
+  // archive is read-only, its directory was not read whole, the file is no
+  // longer the one the directory was read from, or the result would not fit
+  // the format.
   bool AddFiles(const std::shared_ptr<TStream>& package);
   bool DeleteFiles(const std::shared_ptr<TStringList>& patterns);
+  // True when the last rewrite was refused because another program changed,
+  // replaced or removed the archive file since its directory was read; only
+  // a new Open reads it again.
+  bool ChangedOnDisk() const { return changedOnDisk_; }
 
   std::shared_ptr<TMyZIP> Zip;
   std::string FileName;
 
 private:
-  // Lets write fill the temporary file, then moves it over the archive.
-  bool Rewrite(const std::function<bool(const std::string& temporary)>& write);
+  // Under the archive's lock, lets write fill a new temporary file beside
+  // the archive, then moves it over the archive.
+  bool Rewrite(const std::function<bool(TStream& temporary)>& write);
+
+  TFileIdentity identity_;  // of the file the directory was read from
+  bool changedOnDisk_ = false;
 };

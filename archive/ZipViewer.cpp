@@ -21,9 +21,11 @@ constexpr int kLocalHeaderSize = 30;
 constexpr int kCentralEntrySize = 46;
 constexpr int kEndSize = 22;
 constexpr int kMaxCommentLength = 0xFFFF;
+constexpr size_t kMaxEntries = 0xFFFF;
 // Flags written: the low byte without bit 3, since CRC and sizes stand in the
-// local header and no data descriptor follows the data.
-constexpr uint16_t kWrittenFlags = 0x00F7;
+// local header and no data descriptor follows the data, and bit 11, which
+// says that the names are UTF-8.
+constexpr uint16_t kWrittenFlags = 0x08F7;
 
 // Little-endian fields of a record read into a buffer.
 class FieldReader {
@@ -90,7 +92,7 @@ std::optional<int64_t> FindEnd(TStream& stream, int64_t size) {
 // Offsets in the archives written must fit their 32-bit fields.
 uint32_t Offset32(TStream& stream) {
   const int64_t position = stream.Position();
-  if (position > UINT32_MAX) throw EWriteError("The archive is too large");
+  if (position > UINT32_MAX) throw EZipRefused("The archive would be larger than 4 GB");
   return static_cast<uint32_t>(position);
 }
 
@@ -158,6 +160,7 @@ bool WriteNewFile(const std::string& path, Write write) {
 // The central directory and the end record behind the local headers written.
 template <typename WriteEntries>
 void FinishArchive(TStream& dest, TZIPEnd end, size_t entryCount, WriteEntries writeEntries) {
+  if (entryCount > kMaxEntries) throw EZipRefused("The archive would hold more than 65,535 entries");
   end.EntriesOnDisk = end.TotalEntries = static_cast<uint16_t>(entryCount);
   end.CentralDirOffset = Offset32(dest);
   writeEntries();
@@ -233,6 +236,7 @@ void TMyZIP::ClearLists() {
 bool TMyZIP::Open(const std::string& path) {
   FileName = path;
   TBufferedFileStream file(path, fmOpenRead | fmShareDenyWrite);
+  Identity = HandleIdentity(file.Handle()).value_or(TFileIdentity{});
   const bool result = Open(&file);
   Stream = nullptr;
   return result;
@@ -249,8 +253,10 @@ bool TMyZIP::Open(TStream* stream) {
   FileDirectories = ReadFileDirectories(*stream);
   stream->SetPosition(0);
   FileHeaders = ReadFileHeaders(*stream);
+  const bool namesHeld = std::all_of(FileDirectories.begin(), FileDirectories.end(),
+                                    [](const auto& entry) { return entry->FileNameLength <= MaxZipNameLength; });
   directoryComplete_ = endPosition.has_value() && FileDirectories.size() == ZipEnd.TotalEntries &&
-                       FileHeaders.size() == FileDirectories.size();
+                       FileHeaders.size() == FileDirectories.size() && namesHeld;
   // A central entry without its local header could never be copied whole.
   FileDirectories.resize(FileHeaders.size());
   Stream = stream;
@@ -354,6 +360,8 @@ TZipFileHeaders TMyZIP::ReadFileHeaders(TStream& stream) {
     stream.SetPosition(entry->LocalHeaderOffset);
     TZipFileHeader header = ReadFileHeader(stream, entry->FileNameLength);
     if (CheckID(header.Signature, kCentralId) || std::memcmp(header.Signature, kNone, 4) == 0) break;
+    if (stream.Position() > UINT32_MAX) break;  // data that no offset field can reach
+    header.HeaderOffset = entry->LocalHeaderOffset;
     header.DataOffset = static_cast<uint32_t>(stream.Position());
     header.CompressedSize = entry->CompressedSize;
     header.UncompressedSize = entry->UncompressedSize;
@@ -367,6 +375,16 @@ TZipFileHeaders TMyZIP::ReadFileHeaders(TStream& stream) {
 // --- writing ---
 
 namespace {
+
+// Refuses to copy from a source that no longer holds the entry's local header
+// (its signature and name) where the directory was read, with its data behind it.
+void RequireLocalHeader(TStream& source, const TZipFileHeader& header) {
+  source.SetPosition(header.HeaderOffset);
+  const TZipFileHeader found = TMyZIP::ReadFileHeader(source, header.FileNameLength);
+  if (std::memcmp(found.Signature, kLocalSignature, 4) != 0 || found.Name() != header.Name() ||
+      source.Position() != header.DataOffset)
+    throw EZipRefused("The archive no longer holds the local header of " + std::string(header.Name()));
+}
 
 // The fields that a local header and a central entry share, from the flags
 // to the extra field's length. Extra fields and comments are never written,
@@ -448,18 +466,27 @@ void TMyZIP::CopyData(TStream& source, uint32_t offset, uint32_t count, TStream&
   dest.CopyFrom(source, count);
 }
 
+namespace {
+
+// Writes one entry's local header, with the central entry's CRC and the
+// destination offset noted in the central entry, and copies its data raw.
+void CopyEntry(TStream& source, TZipFileHeader& header, TZipDirectory& entry, TStream& dest) {
+  RequireLocalHeader(source, header);
+  entry.LocalHeaderOffset = Offset32(dest);
+  header.CRC32 = entry.CRC32;
+  TMyZIP::WriteFileHeader(dest, header);
+  TMyZIP::CopyData(source, header.DataOffset, entry.CompressedSize, dest);
+}
+
+}  // namespace
+
 void TMyZIP::CopyFilesEntries(TStream& source, TStream& dest, int& count, const TStringList* patterns,
                               bool wanted) {
   SortByName(FileDirectories, CompareDirectories);
   SortByName(FileHeaders, CompareFileHeaders);
   for (size_t i = 0; i < PairCount(FileHeaders, FileDirectories); ++i) {
-    TZipFileHeader& header = *FileHeaders[i];
-    TZipDirectory& entry = *FileDirectories[i];
-    if (IsOnTheList(header.FileName, patterns) != wanted) continue;
-    entry.LocalHeaderOffset = Offset32(dest);
-    header.CRC32 = entry.CRC32;
-    WriteFileHeader(dest, header);
-    CopyData(source, header.DataOffset, entry.CompressedSize, dest);
+    if (IsOnTheList(FileHeaders[i]->FileName, patterns) != wanted) continue;
+    CopyEntry(source, *FileHeaders[i], *FileDirectories[i], dest);
     ++count;
   }
 }
@@ -489,11 +516,13 @@ bool TMyZIP::Extract(const TStringList* patterns, const std::string& path) {
 }
 
 bool TMyZIP::DeleteEntries(const TStringList* patterns, const std::string& path) {
+  return WriteNewFile(path, [&](TStream& file) { return DeleteEntries(patterns, file); });
+}
+
+bool TMyZIP::DeleteEntries(const TStringList* patterns, TStream& destination) {
   const ArchiveSource source(*this);
-  return WriteNewFile(path, [&](TStream& file) {
-    WriteSelection(*source, file, patterns, false);
-    return true;
-  });
+  WriteSelection(*source, destination, patterns, false);
+  return true;
 }
 
 bool TMyZIP::CopyArchive(const std::string& path) { return DeleteEntries(nullptr, path); }
@@ -529,11 +558,7 @@ void TMyZIP::MergeFiles(TStream& archive, TStream& package, TStream& dest, TZipF
                         TZipDirectories& directories) {
   for (size_t i = 0; i < PairCount(headers, directories); ++i) {
     TZipFileHeader& header = *headers[i];
-    TZipDirectory& entry = *directories[i];
-    entry.LocalHeaderOffset = Offset32(dest);
-    header.CRC32 = entry.CRC32;
-    WriteFileHeader(dest, header);
-    CopyData(header.Source == &package ? package : archive, header.DataOffset, entry.CompressedSize, dest);
+    CopyEntry(header.Source == &package ? package : archive, header, *directories[i], dest);
   }
 }
 

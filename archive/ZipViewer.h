@@ -2,6 +2,9 @@
 // The directory of a ZIP archive in memory, and the engine that writes new
 // archives from it by copying entry data raw (extract, delete, merge).
 
+#include "rtl/Exceptions.h"
+#include "rtl/Files.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -17,6 +20,14 @@ constexpr int MaxZipNameLength = 255;
 // header and data into few large writes.
 constexpr int64_t ZipWriteBufferSize = 1 << 20;
 
+// Raised when a write is refused rather than done wrong: the source no longer
+// holds an entry's local header where its directory says, or the archive
+// would not fit the format (more than 65,535 entries, an offset past 4 GB).
+class EZipRefused : public EStreamError {
+public:
+  explicit EZipRefused(const std::string& message) : EStreamError(message) {}
+};
+
 // One local header; sizes and name are the central entry's.
 struct TZipFileHeader {
   uint8_t Signature[4] = {};
@@ -30,6 +41,7 @@ struct TZipFileHeader {
   uint16_t FileNameLength = 0;
   uint16_t ExtraFieldLength = 0;
   char FileName[MaxZipNameLength + 1] = {};
+  uint32_t HeaderOffset = 0;     // the local header in Source
   uint32_t DataOffset = 0;       // first data byte in Source
   const TStream* Source = nullptr;  // only compared, never read through
 
@@ -94,8 +106,9 @@ public:
   bool Open(TStream* stream);
   void ClearLists();
   // True when the last open read a whole, consistent directory: an end
-  // record, as many central entries as it counts and a local header for each.
-  // Only such an archive may be rewritten without losing entries.
+  // record, as many central entries as it counts, a local header for each
+  // and no name longer than the name field. Only such an archive may be
+  // rewritten without losing or merging entries.
   bool DirectoryComplete() const { return directoryComplete_; }
 
   static bool CheckID(const uint8_t* buffer, const std::string& id);
@@ -108,8 +121,10 @@ public:
   // --- writing (patterns: none matches nothing) ---
   bool Extract(const TStringList* patterns, TStream* stream);
   bool Extract(const TStringList* patterns, const std::string& path);
-  // Writes the archive without the matching entries into a new file at path.
+  // Writes the archive without the matching entries into a new file at path,
+  // or into destination.
   bool DeleteEntries(const TStringList* patterns, const std::string& path);
+  bool DeleteEntries(const TStringList* patterns, TStream& destination);
   bool CopyArchive(const std::string& path);
   // Writes the archive merged with the ZIP image in package into destination.
   bool Add(TStream* package, TStream* destination);
@@ -139,6 +154,7 @@ public:
   TZIPEnd ZipEnd;
   std::string FileName;
   TStream* Stream = nullptr;
+  TFileIdentity Identity;  // of the file that the last open by path read
 
 private:
   // Writes the selected entries, their directory and the end record into dest.

@@ -1,11 +1,15 @@
-// Archive operations on a large archive, against cp, unzip -l and zip.
-// Every operation runs in a process of its own (bench_ARArchive_op, which
-// links nothing but the archive code), so that its wall time and peak memory
-// are measured alike for this program and for the tools.
+// Archive operations on a large archive, against Info-ZIP's unzip and zip and
+// against the durable copy of the archive (cp, then sync of the copy). Every
+// operation runs in a process of its own (bench_ARArchive_op, which links
+// nothing but the archive code), so that its wall time and peak memory are
+// measured alike for this program and for the tools. The lock and identity
+// check of a rewrite is timed in this process.
 //
 //   bench_ARArchive [directory]   (default: a fresh directory under /tmp)
 
 #include "bench/ArchiveBenchNames.h"
+#include "rtl/Files.h"
+#include "rtl/Streams.h"
 #include "support/ArchiveFixture.h"
 #include "support/TempDir.h"
 
@@ -82,6 +86,23 @@ void PrintRow(const char* label, const Figure& ours, const char* toolLabel, cons
               ours.peakKilobytes, toolLabel, tool.seconds * 1000, tool.peakKilobytes, ours.seconds / tool.seconds);
 }
 
+// The steps a rewrite takes before it writes: resolve links, open and lock
+// the archive, compare its identity, test that it may be written. Mean of many.
+double LockAndIdentityCheckSeconds(const std::string& archive) {
+  constexpr int kChecks = 2000;
+  const TFileIdentity recorded = FileIdentity(archive).value();
+  int failures = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < kChecks; ++i) {
+    const std::string path = ResolveSymbolicLinks(archive);
+    const auto locked = OpenLocked(path);
+    if (!locked || HandleIdentity(locked->Handle()) != recorded || FileIsReadOnly(path)) ++failures;
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (failures != 0) std::fprintf(stderr, "lock and identity check failed %d times\n", failures);
+  return seconds / kChecks;
+}
+
 // Written by a child process, so that this one stays small for the ones it starts.
 void WriteBenchArchive(const std::string& archive, size_t storedSize, size_t textSize) {
   std::fflush(stdout);
@@ -104,10 +125,13 @@ void Bench(const std::string& self, const std::string& dir, const char* title, s
   std::filesystem::create_directories(dir + "update/tune");
   WriteWholeFile(dir + "update/" + TextName(7), std::string(1024, 'c'));
 
-  const std::vector<std::string> fresh = {"cp", archive, copy};
-  const Figure cp = Measure({"cp", archive, copy});
-  const Figure cpSync = Measure({"sh", "-c", "cp '" + archive + "' '" + copy + "' && sync '" + copy + "'"});
+  // Each measured run starts with nothing left to write back: a fresh copy,
+  // already on the disk, for the operations that change it.
+  const std::vector<std::string> fresh = {"sh", "-c", "cp '" + archive + "' '" + copy + "' && sync"};
+  const std::vector<std::string> clean = {"sh", "-c", "rm -f '" + copy + "' && sync"};
+  const Figure cpSync = Measure({"sh", "-c", "cp '" + archive + "' '" + copy + "' && sync '" + copy + "'"}, clean);
   const Figure list = Measure({"unzip", "-l", archive});
+  const Figure print = Measure({"unzip", "-p", archive, TextName(7)});
   const Figure zipUpdate = Measure({"sh", "-c", "cd '" + dir + "update' && zip -q '" + copy + "' '" + TextName(7) + "'"},
                                    fresh);
   const Figure open = Measure({self, "open", archive});
@@ -115,13 +139,12 @@ void Bench(const std::string& self, const std::string& dir, const char* title, s
   const Figure merge = Measure({self, "merge", copy}, fresh);
   const Figure remove = Measure({self, "delete", copy}, fresh);
 
-  PrintRow("ARArchive::Open", open, "unzip -l", list);
-  PrintRow("ARArchive::ExtractFile", extract, "unzip -l", list);
-  PrintRow("AddFiles (1 KB changed)", merge, "cp", cp);
-  PrintRow("AddFiles (1 KB changed)", merge, "cp + sync", cpSync);
+  PrintRow("Open (directory read)", open, "unzip -l (lists)", list);
+  PrintRow("Open + ExtractFile (1 entry)", extract, "unzip -p (1 entry)", print);
+  PrintRow("AddFiles (1 KB changed)", merge, "cp + sync (durable)", cpSync);
   PrintRow("AddFiles (1 KB changed)", merge, "zip update of a copy", zipUpdate);
-  PrintRow("DeleteFiles (10 entries)", remove, "cp", cp);
-  PrintRow("DeleteFiles (10 entries)", remove, "cp + sync", cpSync);
+  PrintRow("DeleteFiles (10 entries)", remove, "cp + sync (durable)", cpSync);
+  std::printf("%-28s %9.3f ms per rewrite\n", "lock and identity check", LockAndIdentityCheckSeconds(archive) * 1000);
   std::filesystem::remove(archive);
   std::filesystem::remove(copy);
 }
@@ -132,7 +155,7 @@ int main(int argc, char** argv) {
   const std::string self =
       std::filesystem::canonical("/proc/self/exe").parent_path().string() + "/bench_ARArchive_op";
   TempDir scratch;
-  const std::string dir = argc == 2 ? std::string(argv[1]) + "/" : scratch.Path();
+  const std::string dir = argc == 2 ? std::filesystem::absolute(argv[1]).string() + "/" : scratch.Path();
   std::printf("Fastest of %d runs; wall time and peak resident memory of each process.\n", kRuns);
   Bench(self, dir, "Large archive", 90 * 1024, 40 * 1024);
   // The same entry count with little data: memory should not follow the data size.

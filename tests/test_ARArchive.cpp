@@ -9,7 +9,14 @@
 #include "support/MemoryStream.h"
 #include "support/TempDir.h"
 
+#include <filesystem>
+#include <functional>
+#include <sched.h>
+#include <sys/mount.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -73,6 +80,12 @@ TEST(ARArchiveExtract, FindsEntriesWithoutRegardToCase) {
   EXPECT_EQ(ARArchive::ExtractFromZip(MemoryStreamOf("not a zip"), "x")->Size(), 0);
 }
 
+TEST(ARArchiveAddToZip, AddingANameAgainReplacesTheEntry) {
+  const auto package = Package({{"tune/a.txt", "first"}, {"tune/b.txt", "b"}, {"TUNE/A.TXT", "second"}});
+  EXPECT_EQ(ReadImageEntries(BytesOf(*package)).size(), 2u);
+  EXPECT_EQ(BytesOf(*ARArchive::ExtractFromZip(package, "tune/a.txt")), "second");
+}
+
 TEST(ARArchiveAddToZip, StoresSmallFilesAndDeflatesLargerOnes) {
   TempDir dir;
   const auto package = Package({{"tune/small.txt", std::string(128, 's')}, {"tune/large.txt", std::string(129, 'l')}});
@@ -133,17 +146,22 @@ TEST(ARArchiveRewrite, DeleteRemovesMatchingEntries) {
   EXPECT_FALSE(FileExists(path + ".temp.tmp"));
 }
 
-// Archives made by Info-ZIP, with and without extra fields, and by other tools
-// that add extra fields and comments.
+// Archives made by Info-ZIP, with and without extra fields and streamed with
+// data descriptors (the local CRC 0), and by other tools that add extra
+// fields and comments, one of them holding an end record's signature.
 TEST(ARArchiveInterop, ArchivesOfOtherToolsOpenExtractAndRewriteWhole) {
-  enum Maker { kZipX, kZipPlain, kExtras, kComments };
-  for (const Maker maker : {kZipX, kZipPlain, kExtras, kComments}) {
+  enum Maker { kZipX, kZipPlain, kZipStreamed, kExtras, kComments, kSignatureInComment };
+  for (const Maker maker : {kZipX, kZipPlain, kZipStreamed, kExtras, kComments, kSignatureInComment}) {
     TempDir dir;
     const std::string path = dir.File("car.ar");
-    if (maker == kZipX || maker == kZipPlain)
-      WriteInfoZipArchive(path, kCar, maker == kZipPlain);
+    if (maker == kZipX || maker == kZipPlain || maker == kZipStreamed)
+      WriteInfoZipArchive(path, kCar,
+                          maker == kZipX ? InfoZip::kNoExtraFields : maker == kZipPlain ? InfoZip::kPlain
+                                                                                        : InfoZip::kStreamed);
     else
-      WriteArchive(path, kCar, ZipImageOptions{maker == kExtras, maker == kComments});
+      WriteArchive(path, kCar,
+                   ZipImageOptions{maker == kExtras, maker != kExtras,
+                                   maker == kSignatureInComment ? "PK\x05\x06 is where the end record begins, and this comment is not one" : "archive comment"});
     ARArchive archive;
     ASSERT_TRUE(archive.Open(path));
     ASSERT_EQ(archive.Zip->FileDirectories.size(), kCar.size()) << maker;
@@ -187,15 +205,318 @@ TEST(ARArchiveDamage, DamagedArchivesAreNeverReplaced) {
     ASSERT_TRUE(archive.Open(path));
     try {
       archive.ExtractFile("tune/a.txt");
-      EXPECT_FALSE(archive.AddFiles(Package({{"tune/a.txt", "new"}})));
     } catch (const EReadError&) {
     }
-    try {
-      EXPECT_FALSE(archive.DeleteFiles(Patterns({"tune/b.txt"})));
-    } catch (const EReadError&) {
+    const std::function<bool()> rewrites[] = {
+        [&] { return archive.AddFiles(Package({{"tune/c.txt", "new"}})); },
+        [&] { return archive.DeleteFiles(Patterns({"tune/b.txt"})); },
+    };
+    for (const auto& rewrite : rewrites) {
+      try {
+        EXPECT_FALSE(rewrite()) << bytes.size();
+      } catch (const EReadError&) {
+      }
+      EXPECT_EQ(ReadWholeFile(path), bytes) << bytes.size();
+      EXPECT_FALSE(FileExists(path + ".temp.tmp")) << bytes.size();
     }
-    EXPECT_EQ(ReadWholeFile(path), bytes) << bytes.size();
   }
+}
+
+// The two rewrites, each with a small change.
+const std::pair<const char*, std::function<bool(ARArchive&)>> kRewrites[] = {
+    {"merge", [](ARArchive& a) { return a.AddFiles(Package({{"tune/car.info", "description=New\r\n"}})); }},
+    {"delete", [](ARArchive& a) { return a.DeleteFiles(Patterns({"texture/car_dmg.tex"})); }},
+};
+
+// Sets the modification time of the file back to what it was.
+void KeepModificationTime(const std::string& path, const std::function<void()>& change) {
+  struct stat before {};
+  ASSERT_EQ(::stat(path.c_str(), &before), 0);
+  change();
+  const timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+// Flips a bit of the local header of geometry/car.pkg (at its name + at),
+// keeping the file's size and time.
+void DamageLocalHeader(const std::string& path, int at) {
+  std::string bytes = ReadWholeFile(path);
+  bytes[bytes.find("geometry/car.pkg") + at] ^= 0x01;  // the first one is in the local header
+  KeepModificationTime(path, [&] { WriteWholeFile(path, bytes); });
+}
+
+// The file at path changed by another program after the archive was opened.
+TEST(ARArchiveRewrite, AnArchiveChangedSinceItWasReadIsNotRewritten) {
+  const std::string other = MakeZipImage({{"tune/other.info", "description=Other\r\n"}, kCar[1]});
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& path)> change;
+    bool changedOnDisk;  // else only the local header tells
+    bool validAfter;     // an archive that a new open rewrites
+  } cases[] = {
+      {"replaced", [&](const std::string& path) {
+         WriteWholeFile(path + ".other", other);
+         std::filesystem::rename(path + ".other", path);
+       }, true, true},
+      {"rewritten in place", [&](const std::string& path) { WriteWholeFile(path, other); }, true, true},
+      {"grown, same time", [&](const std::string& path) {
+         KeepModificationTime(path, [&] { WriteWholeFile(path, MakeZipImage(kCar, ZipImageOptions{false, true})); });
+       }, true, true},
+      {"touched", [&](const std::string& path) {
+         const timespec times[2] = {{0, UTIME_OMIT}, {1000000000, 0}};
+         ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+       }, true, true},
+      {"deleted", [&](const std::string& path) { std::filesystem::remove(path); }, true, false},
+      {"local signature, same size and time", [&](const std::string& path) { DamageLocalHeader(path, -30); },
+       false, false},
+      {"local name, same size and time", [&](const std::string& path) { DamageLocalHeader(path, 5); }, false,
+       false},
+  };
+  for (const Case& c : cases) {
+    for (const auto& [rewriteName, rewrite] : kRewrites) {
+      TempDir dir;
+      const std::string path = dir.File("car.ar");
+      WriteArchive(path, kCar);
+      ARArchive archive;
+      ASSERT_TRUE(archive.Open(path));
+      c.change(path);
+      const bool exists = FileExists(path);
+      const std::string changed = exists ? ReadWholeFile(path) : "";
+
+      EXPECT_FALSE(rewrite(archive)) << c.what << " " << rewriteName;
+      EXPECT_EQ(archive.ChangedOnDisk(), c.changedOnDisk) << c.what;
+      EXPECT_EQ(FileExists(path), exists) << c.what;
+      if (exists) {
+        EXPECT_TRUE(ReadWholeFile(path) == changed) << c.what << " " << rewriteName;
+      }
+      EXPECT_FALSE(FileExists(path + ".temp.tmp")) << c.what;
+      // Still refused until the archive is read again.
+      EXPECT_FALSE(rewrite(archive)) << c.what;
+      if (!c.validAfter) continue;
+      ASSERT_TRUE(archive.Open(path));
+      EXPECT_FALSE(archive.ChangedOnDisk());
+      EXPECT_TRUE(rewrite(archive)) << c.what << " " << rewriteName;
+      EXPECT_TRUE(UnzipTestPasses(path)) << c.what;
+    }
+  }
+  // A rewrite of its own does not count as a change.
+  TempDir dir;
+  WriteArchive(dir.File("car.ar"), kCar);
+  ARArchive archive;
+  ASSERT_TRUE(archive.Open(dir.File("car.ar")));
+  for (const auto& [rewriteName, rewrite] : kRewrites) EXPECT_TRUE(rewrite(archive)) << rewriteName;
+}
+
+// What the ZIP format cannot hold is refused rather than written wrong.
+TEST(ARArchiveRewrite, WhatTheFormatCannotHoldIsRefused) {
+  std::vector<FixtureEntry> full;
+  for (int i = 0; i < 65535; ++i) full.push_back({"e" + std::to_string(i), "", false});
+  const std::string longName = "texture/" + std::string(292, 'q');
+  struct Case {
+    const char* what;
+    std::vector<FixtureEntry> entries;
+    std::function<bool(ARArchive&)> rewrite;
+  } cases[] = {
+      {"a merge past 65,535 entries", full, [](ARArchive& a) { return a.AddFiles(Package({{"new", "n"}})); }},
+      {"a name of 300 bytes, merged", {{longName, "long one"}, {"z.txt", "after"}},
+       [](ARArchive& a) { return a.AddFiles(Package({{"z.txt", "new"}})); }},
+      {"a name of 300 bytes, deleted", {{longName, "long one"}, {"z.txt", "after"}},
+       [](ARArchive& a) { return a.DeleteFiles(Patterns({"z.txt"})); }},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const std::string path = dir.File("car.ar");
+    WriteArchive(path, c.entries);
+    const std::string before = ReadWholeFile(path);
+    ARArchive archive;
+    ASSERT_TRUE(archive.Open(path));
+    EXPECT_FALSE(c.rewrite(archive)) << c.what;
+    EXPECT_TRUE(ReadWholeFile(path) == before) << c.what;
+    EXPECT_FALSE(FileExists(path + ".temp.tmp")) << c.what;
+  }
+}
+
+// Every failed rewrite removes its temporary file.
+TEST(ARArchiveRewrite, AFailedRewriteLeavesNoTemporaryFile) {
+  const std::string good = MakeZipImage(kCar);
+  std::string shortData = good;  // the first entry's compressed size past the end of the file
+  const size_t central = good.find("PK\x01\x02");
+  shortData[central + 23] = 0x7F;
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::function<void(const std::string& path)> afterOpen;
+    std::function<bool(ARArchive&)> rewrite;
+  } cases[] = {
+      {"archive deleted", good, [](const std::string& path) { std::filesystem::remove(path); },
+       kRewrites[0].second},
+      {"no package", good, [](const std::string&) {}, [](ARArchive& a) { return a.AddFiles(nullptr); }},
+      {"data past the end, merged", shortData, [](const std::string&) {}, kRewrites[0].second},
+      {"data past the end, deleted", shortData, [](const std::string&) {}, kRewrites[1].second},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const std::string path = dir.File("car.ar");
+    WriteWholeFile(path, c.bytes);
+    ARArchive archive;
+    ASSERT_TRUE(archive.Open(path));
+    c.afterOpen(path);
+    try {
+      EXPECT_FALSE(c.rewrite(archive)) << c.what;
+    } catch (const EReadError&) {
+    }
+    EXPECT_FALSE(FileExists(path + ".temp.tmp")) << c.what;
+    if (FileExists(path)) {
+      EXPECT_TRUE(ReadWholeFile(path) == c.bytes) << c.what;
+    }
+  }
+}
+
+// Whatever an earlier rewrite or another program left at the temporary name
+// is deleted first; a link there is removed, not followed.
+TEST(ARArchiveRewrite, WhatStandsAtTheTemporaryNameIsReplaced) {
+  const std::pair<const char*, std::function<void(const std::string& temporary, const std::string& victim)>>
+      leftovers[] = {
+          {"file", [](const std::string& t, const std::string&) { WriteWholeFile(t, "leftover"); }},
+          {"dangling link", [](const std::string& t, const std::string& v) {
+             std::filesystem::create_symlink(v + ".missing", t);
+           }},
+          {"link to another file", [](const std::string& t, const std::string& v) {
+             std::filesystem::create_symlink(v, t);
+           }},
+      };
+  for (const auto& [what, leave] : leftovers) {
+    for (const auto& [rewriteName, rewrite] : kRewrites) {
+      TempDir dir;
+      const std::string path = dir.File("car.ar");
+      WriteArchive(path, kCar);
+      WriteWholeFile(dir.File("victim"), "keep");
+      leave(path + ".temp.tmp", dir.File("victim"));
+      ARArchive archive;
+      ASSERT_TRUE(archive.Open(path));
+      EXPECT_TRUE(rewrite(archive)) << what << " " << rewriteName;
+      EXPECT_TRUE(UnzipTestPasses(path)) << what;
+      EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(path + ".temp.tmp"))) << what;
+      EXPECT_EQ(ReadWholeFile(dir.File("victim")), "keep") << what;
+    }
+  }
+}
+
+// The rewritten archive is the same kind of file: mode, owner and group, and
+// a symbolic link stays a link to the rewritten file.
+TEST(ARArchiveRewrite, TheRewrittenFileKeepsModeOwnerAndLink) {
+  for (const auto& [rewriteName, rewrite] : kRewrites) {
+    TempDir dir;
+    std::filesystem::create_directory(dir.File("real"));
+    const std::string real = dir.File("real/car.ar");
+    const std::string link = dir.File("car.ar");
+    WriteArchive(real, kCar);
+    std::filesystem::create_symlink(real, link);
+    ASSERT_EQ(::chmod(real.c_str(), 0640), 0);
+    const bool root = ::geteuid() == 0;  // only root may give the file away
+    if (root) {
+      ASSERT_EQ(::chown(real.c_str(), 65534, 65534), 0);
+    }
+    ARArchive archive;
+    ASSERT_TRUE(archive.Open(link));
+    ASSERT_TRUE(rewrite(archive)) << rewriteName;
+
+    EXPECT_TRUE(std::filesystem::is_symlink(link)) << rewriteName;
+    EXPECT_EQ(std::filesystem::read_symlink(link), real) << rewriteName;
+    EXPECT_TRUE(UnzipTestPasses(real)) << rewriteName;
+    EXPECT_NE(ReadArchiveEntries(real), LowerCaseCar()) << rewriteName;
+    struct stat info {};
+    ASSERT_EQ(::stat(real.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u) << rewriteName;
+    if (root) {
+      EXPECT_EQ(info.st_uid, 65534u) << rewriteName;
+      EXPECT_EQ(info.st_gid, 65534u) << rewriteName;
+    }
+    EXPECT_EQ(std::filesystem::directory_iterator(dir.File("real"))->path(), real);
+    EXPECT_FALSE(FileExists(link + ".temp.tmp"));
+    // Its own rewrite is not taken for another program's change.
+    EXPECT_TRUE(rewrite(archive)) << rewriteName;
+  }
+}
+
+// An archive without a write bit is read-only, also for root.
+TEST(ARArchiveRewrite, AReadOnlyArchiveIsNotRewritten) {
+  for (const auto& [rewriteName, rewrite] : kRewrites) {
+    TempDir dir;
+    const std::string path = dir.File("car.ar");
+    WriteArchive(path, kCar);
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    const std::string before = ReadWholeFile(path);
+    ARArchive archive;
+    ASSERT_TRUE(archive.Open(path));
+    EXPECT_FALSE(rewrite(archive)) << rewriteName;
+    EXPECT_FALSE(archive.ChangedOnDisk());
+    EXPECT_TRUE(ReadWholeFile(path) == before) << rewriteName;
+    EXPECT_FALSE(FileExists(path + ".temp.tmp"));
+  }
+}
+
+// Runs body in a child process; its exit code.
+int InChild(const std::function<int()>& body) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    int code = 3;
+    try {
+      code = body();
+    } catch (...) {
+    }
+    ::_exit(code);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A user who may not write the archive does not replace it, even where the
+// folder would let the rename through.
+TEST(ARArchiveRewrite, AnArchiveThisUserMayNotWriteIsNotRewritten) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to make a file that another user may not write";
+  TempDir dir;
+  const std::string path = dir.File("car.ar");
+  WriteArchive(path, kCar);
+  ASSERT_EQ(::chmod(dir.Path().c_str(), 0777), 0);
+  const std::string before = ReadWholeFile(path);
+  // 0: refused; 1: rewritten.
+  const int result = InChild([&] {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) return 2;
+    ARArchive archive;
+    if (!archive.Open(path)) return 3;
+    return kRewrites[0].second(archive) ? 1 : 0;
+  });
+  EXPECT_EQ(result, 0);
+  EXPECT_TRUE(ReadWholeFile(path) == before);
+  EXPECT_FALSE(FileExists(path + ".temp.tmp"));
+}
+
+// A rename that fails (the archive is a mount point here) keeps the whole
+// new archive in the temporary file.
+TEST(ARArchiveRewrite, AFailedRenameKeepsTheNewArchiveInTheTemporaryFile) {
+  TempDir dir;
+  const std::string path = dir.File("car.ar");
+  WriteArchive(path, kCar);
+  const std::string before = ReadWholeFile(path);
+  // 0: the rewrite gave false; 1: true; 4: no mount possible.
+  const int result = InChild([&] {
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount(path.c_str(), path.c_str(), nullptr, MS_BIND, nullptr) != 0)
+      return 4;
+    ARArchive archive;
+    if (!archive.Open(path)) return 3;
+    return kRewrites[0].second(archive) ? 1 : 0;
+  });
+  if (result == 4) GTEST_SKIP() << "needs the right to mount in a namespace of its own";
+  EXPECT_EQ(result, 0);
+  EXPECT_TRUE(ReadWholeFile(path) == before);
+  ASSERT_TRUE(FileExists(path + ".temp.tmp"));
+  EXPECT_TRUE(UnzipTestPasses(path + ".temp.tmp"));
+  auto expected = LowerCaseCar();
+  expected["tune/car.info"] = "description=New\r\n";
+  EXPECT_EQ(ReadArchiveEntries(path + ".temp.tmp"), expected);
 }
 
 }  // namespace

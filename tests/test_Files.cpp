@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -38,6 +39,26 @@ TEST(Files, ExistsDeleteRename) {
   EXPECT_FALSE(FileExists(dir.File("a")));
   EXPECT_TRUE(DeleteFile(dir.File("b")));
   EXPECT_FALSE(DeleteFile(dir.File("b")));
+}
+
+// Read-only: no write bit in the mode, whoever asks (root too).
+TEST(Files, ReadOnlyIdentityAndLinks) {
+  TempDir dir;
+  WriteWholeFile(dir.File("a"), "1");
+  EXPECT_FALSE(FileIsReadOnly(dir.File("a")));
+  ASSERT_EQ(::chmod(dir.File("a").c_str(), 0444), 0);
+  EXPECT_TRUE(FileIsReadOnly(dir.File("a")));
+
+  std::filesystem::create_symlink(dir.File("a"), dir.File("link"));
+  EXPECT_EQ(ResolveSymbolicLinks(dir.File("link")), std::filesystem::canonical(dir.File("a")).string());
+  EXPECT_EQ(ResolveSymbolicLinks(dir.File("missing")), dir.File("missing"));
+  const auto identity = FileIdentity(dir.File("link"));
+  ASSERT_TRUE(identity.has_value());
+  EXPECT_TRUE(identity->SameFile(*FileIdentity(dir.File("a"))));
+  EXPECT_EQ(identity->Size, 1);
+  EXPECT_FALSE(FileIdentity(dir.File("missing")).has_value());
+  EXPECT_TRUE(FlushDirectory(dir.Path()));
+  EXPECT_FALSE(FlushDirectory(dir.File("missing")));
 }
 
 TEST(Files, FindByMaskAndAttributes) {

@@ -457,6 +457,43 @@ TEST_F(MainWindow, OnlyTheLastPaintjobIsRemovedAfterAYes) {
   EXPECT_EQ(dialogs.Boxes()[0].buttons, mbYesNoCancel);
 }
 
+// Another program saved the archive after it was chosen: the save is refused
+// with its failure box and one box that says to choose the archive again.
+TEST_F(MainWindow, ASaveOfAnArchiveThatAnotherProgramChangedSaysToChooseItAgain) {
+  const std::string chooseAgain =
+      "Another program changed the AR archive since it was opened, so nothing was saved.\n"
+      "Choose the archive again in the file list to read it anew.";
+  const char* confirm = "Are you sure that you want to remove selected paintjob?";
+  struct Case {
+    const char* what;
+    std::function<void(TFormGVMain&)> save;
+    std::vector<std::string> texts;
+  } cases[] = {
+      {"damage settings", [](TFormGVMain& f) { f.buttonMakeCarUnbreakableClick(nullptr); },
+       {"Cannot save damage settings in the AR archive.", chooseAgain}},
+      {"paintjob removal",
+       [](TFormGVMain& f) {
+         f.listViewPaintjobs->SetItemIndex(2);
+         f.buttonDeleteClick(f.buttonDelete);
+       },
+       {confirm, "Cannot remove selected paintjob from the AR archive.", chooseAgain}},
+  };
+  Start();
+  for (const Case& c : cases) {
+    const std::string path = Choose(Coupe());
+    WriteArchive(path + ".other", Coupe());
+    std::filesystem::rename(path + ".other", path);
+    const std::string other = ReadWholeFile(path);
+    dialogs.Clear();
+    dialogs.SetAnswer(mrYes);
+
+    c.save(*form);
+    EXPECT_EQ(dialogs.Texts(), c.texts) << c.what;
+    EXPECT_EQ(dialogs.Boxes().back().type, mtError) << c.what;
+    EXPECT_TRUE(ReadWholeFile(path) == other) << c.what;
+  }
+}
+
 TEST_F(MainWindow, TheFirstPaintjobStays) {
   Start();
   Choose(Car("cara", "A", {"red"}));

@@ -1,4 +1,5 @@
 #include "rtl/Exceptions.h"
+#include "rtl/Files.h"
 #include "rtl/Streams.h"
 #include "support/TempDir.h"
 
@@ -74,6 +75,26 @@ TEST(FileStream, CreateDoesNotFollowASymbolicLink) {
   ASSERT_EQ(::symlink(dir.File("victim").c_str(), dir.File("link.tmp").c_str()), 0);
   EXPECT_THROW(TFileStream(dir.File("link.tmp"), fmCreate), EFCreateError);
   EXPECT_EQ(ReadWholeFile(dir.File("victim")), "keep");
+}
+
+// An exclusive create makes a new file only: whatever stands at the name,
+// a file or a link (dangling or not), stays as it is.
+TEST(FileStream, ExclusiveCreateMakesOnlyANewFile) {
+  TempDir dir;
+  WriteWholeFile(dir.File("victim"), "keep");
+  WriteWholeFile(dir.File("file.tmp"), "other");
+  ASSERT_EQ(::symlink(dir.File("victim").c_str(), dir.File("link.tmp").c_str()), 0);
+  ASSERT_EQ(::symlink(dir.File("missing").c_str(), dir.File("dangling.tmp").c_str()), 0);
+  for (const char* name : {"file.tmp", "link.tmp", "dangling.tmp"})
+    EXPECT_THROW(TFileStream(dir.File(name), fmCreate | fmExclusive), EFCreateError) << name;
+  EXPECT_EQ(ReadWholeFile(dir.File("file.tmp")), "other");
+  EXPECT_EQ(ReadWholeFile(dir.File("victim")), "keep");
+  EXPECT_FALSE(FileExists(dir.File("missing")));
+  {
+    TFileStream created(dir.File("new.tmp"), fmCreate | fmExclusive);
+    created.WriteBuffer("new", 3);
+  }
+  EXPECT_EQ(ReadWholeFile(dir.File("new.tmp")), "new");
 }
 
 // The same mix of small and large reads, writes and seeks on a buffered file

@@ -6,6 +6,8 @@
 #include "support/MemoryStream.h"
 #include "support/TempDir.h"
 
+#include <algorithm>
+#include <cstring>
 #include <gtest/gtest.h>
 
 #include <random>
@@ -85,7 +87,7 @@ TEST(ZipViewerOpen, LocalHeaderTakesSizesAndNameLengthFromTheCentralEntry) {
 // Tools that repack archives add extra fields and comments; they are stepped over.
 TEST(ZipViewerOpen, StepsOverExtraFieldsAndComments) {
   const std::vector<FixtureEntry> entries = {{"a.txt", "first"}, {"b/c.txt", std::string(500, 'c')}, {"d", "d", false}};
-  for (const ZipImageOptions options : {ZipImageOptions{true, false}, ZipImageOptions{false, true},
+  for (const ZipImageOptions& options : {ZipImageOptions{true, false}, ZipImageOptions{false, true},
                                         ZipImageOptions{true, true}}) {
     const auto image = MemoryStreamOf(MakeZipImage(entries, options));
     TMyZIP zip;
@@ -112,13 +114,8 @@ TEST(ZipViewerOpen, NameLongerThanTheFieldKeepsTheWalkInStep) {
   EXPECT_EQ(zip.FileDirectories[0]->Name(), name300.substr(0, 255));
   EXPECT_EQ(zip.FileDirectories[0]->FileName[255], '\0');
   EXPECT_EQ(zip.FileHeaders[1]->Name(), "z.txt");
-
-  // Rewritten, it is held under its first 255 bytes.
-  TempDir dir;
-  zip.CopyArchive(dir.File("copy.zip"));
-  EXPECT_TRUE(UnzipTestPasses(dir.File("copy.zip")));
-  EXPECT_EQ(ReadArchiveEntries(dir.File("copy.zip")),
-            (std::map<std::string, std::string>{{name300.substr(0, 255), "long one"}, {"z.txt", "after"}}));
+  // Rewritten, it would lose its last bytes (and could become another entry's name).
+  EXPECT_FALSE(zip.DirectoryComplete());
 }
 
 TEST(ZipViewerOpen, AnythingButAZipArchiveOpensEmpty) {
@@ -234,11 +231,11 @@ TEST(ZipViewerSort, NamesCompareAsUnsignedBytesShorterFirst) {
 
 TEST(ZipViewerExtract, WritesMatchingEntriesInNameOrder) {
   std::string bytes = MakeZipImage({{"tune/x.info", "info"}, {"geometry/car.pkg", "", false}, {"tune/x", "x", false}});
-  bytes[6] = 0x0A;  // flags 0x080A on the first entry, local and central
-  bytes[7] = 0x08;
+  bytes[6] = 0x0A;  // flags 0x480A on the first entry, local and central
+  bytes[7] = 0x48;
   const size_t central = bytes.size() - 22 - (46 + 11) - (46 + 16) - (46 + 6);
   bytes[central + 8] = 0x0A;
-  bytes[central + 9] = 0x08;
+  bytes[central + 9] = 0x48;
   const auto archive = MemoryStreamOf(bytes);
   TMyZIP zip;
   ASSERT_TRUE(zip.Open(archive.get()));
@@ -256,9 +253,9 @@ TEST(ZipViewerExtract, WritesMatchingEntriesInNameOrder) {
 
   TMyZIP written;
   ASSERT_TRUE(written.Open(&image));
-  // The high byte and the data-descriptor bit are cleared.
-  EXPECT_EQ(written.FileDirectories[2]->Flags, 0x0002);
-  EXPECT_EQ(written.FileHeaders[2]->Flags, 0x0002);
+  // The data-descriptor bit and the high byte are cleared, but for bit 11 (UTF-8 names).
+  EXPECT_EQ(written.FileDirectories[2]->Flags, 0x0802);
+  EXPECT_EQ(written.FileHeaders[2]->Flags, 0x0802);
 
   const TStringList empty;
   for (const TStringList* patterns : {static_cast<const TStringList*>(nullptr), &empty}) {
@@ -309,6 +306,8 @@ TEST(ZipViewerDamage, TruncationsAndLyingFieldsStayInsideTheData) {
   damaged.push_back({patched(firstCentral + 42, 0x7FFFFFFF), false}); // local header offset past the end
   damaged.push_back({patched(firstCentral + 28, 0xFFFF012C), false}); // name length 300, extra 0xFFFF
 
+  // What a copy writes is a whole archive of the entries listed, each as it was; or a read error.
+  const std::map<std::string, std::string> original = {{"a.txt", std::string(200, 'a')}, {"b.txt", "bee"}};
   const TStringList all = Patterns({"*"});
   for (const auto& [bytes, complete] : damaged) {
     const auto stream = MemoryStreamOf(bytes);
@@ -316,14 +315,124 @@ TEST(ZipViewerDamage, TruncationsAndLyingFieldsStayInsideTheData) {
     ASSERT_TRUE(zip.Open(stream.get()));
     EXPECT_EQ(zip.DirectoryComplete(), complete) << bytes.size();
     EXPECT_EQ(zip.FileHeaders.size(), zip.FileDirectories.size());
-    const auto package = MemoryStreamOf(MakeZipImage({{"a.txt", "new"}}));
-    TMemoryStream image, merged;
+    std::map<std::string, std::string> listed;
+    for (const std::string& name : Names(zip)) listed[name] = original.at(name);
+
+    TMemoryStream image;
     try {
-      zip.Extract(&all, &image);
-      zip.Add(package.get(), &merged);
+      EXPECT_TRUE(zip.Extract(&all, &image));
+      EXPECT_EQ(ReadImageEntries(BytesOf(image)), listed) << bytes.size();
+    } catch (const EReadError&) {
+    }
+    const auto package = MemoryStreamOf(MakeZipImage({{"a.txt", "new"}}));
+    TMemoryStream merged;
+    try {
+      EXPECT_TRUE(zip.Add(package.get(), &merged));
+      auto expected = listed;
+      expected["a.txt"] = "new";
+      EXPECT_EQ(ReadImageEntries(BytesOf(merged)), expected) << bytes.size();
     } catch (const EReadError&) {
     }
   }
 }
 
-}  // namespace
+// A stream of a head, a gap of zero bytes and a tail: an archive of more than
+// 4 GB without the memory.
+class GappedStream : public TStream {
+public:
+  GappedStream(std::string head, int64_t gap, std::string tail)
+      : head_(std::move(head)), gap_(gap), tail_(std::move(tail)) {}
+  int64_t Read(void* buffer, int64_t count) override {
+    auto* out = static_cast<char*>(buffer);
+    const int64_t n = std::clamp<int64_t>(Size() - position_, 0, count);
+    for (int64_t done = 0; done < n;) {
+      const int64_t at = position_ + done;
+      const int64_t tailStart = static_cast<int64_t>(head_.size()) + gap_;
+      int64_t run;
+      if (at < static_cast<int64_t>(head_.size())) {
+        run = std::min<int64_t>(n - done, static_cast<int64_t>(head_.size()) - at);
+        std::memcpy(out + done, head_.data() + at, static_cast<size_t>(run));
+      } else if (at < tailStart) {
+        run = std::min<int64_t>(n - done, tailStart - at);
+        std::memset(out + done, 0, static_cast<size_t>(run));
+      } else {
+        run = n - done;
+        std::memcpy(out + done, tail_.data() + (at - tailStart), static_cast<size_t>(run));
+      }
+      done += run;
+    }
+    position_ += n;
+    return n;
+  }
+  int64_t Write(const void*, int64_t) override { return 0; }
+  int64_t Seek(int64_t offset, TSeekOrigin origin) override {
+    position_ = std::max<int64_t>(0, (origin == soBeginning ? 0 : origin == soCurrent ? position_ : Size()) + offset);
+    return position_;
+  }
+  int64_t Size() override { return static_cast<int64_t>(head_.size() + tail_.size()) + gap_; }
+  void SetSize(int64_t) override {}
+
+private:
+  std::string head_;
+  int64_t gap_;
+  std::string tail_;
+  int64_t position_ = 0;
+};
+
+// Takes any number of bytes and keeps none of them.
+class SinkStream : public TStream {
+public:
+  int64_t Read(void*, int64_t) override { return 0; }
+  int64_t Write(const void*, int64_t count) override {
+    size_ = std::max(size_, position_ += count);
+    return count;
+  }
+  int64_t Seek(int64_t offset, TSeekOrigin origin) override {
+    position_ = std::max<int64_t>(0, (origin == soBeginning ? 0 : origin == soCurrent ? position_ : size_) + offset);
+    return position_;
+  }
+  void SetSize(int64_t size) override { size_ = size; }
+
+private:
+  int64_t position_ = 0;
+  int64_t size_ = 0;
+};
+
+// An archive of a stored entry "a" whose data holds the central directory
+// and fills the gap, then "b.txt" with its local header at bHeader.
+std::unique_ptr<GappedStream> ArchiveWithLocalHeaderAt(int64_t bHeader) {
+  const std::string image = MakeZipImage({{"a", "", false}, {"b.txt", "bee", false}});
+  const size_t b = 31, central = b + 38, end = central + 47 + 51;
+  std::string head = image.substr(0, b) + image.substr(central, end - central);
+  std::string tail = image.substr(b, central - b) + image.substr(end);
+  auto put32 = [](std::string& bytes, size_t at, int64_t value) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
+  };
+  const int64_t aData = bHeader - 31;
+  for (const size_t at : {18, 22, 31 + 20, 31 + 24}) put32(head, at, aData);  // a's sizes, local and central
+  put32(head, 31 + 47 + 42, bHeader);  // b's local header offset
+  put32(tail, tail.size() - 6, 31);    // the central directory's
+  return std::make_unique<GappedStream>(head, bHeader - static_cast<int64_t>(head.size()), tail);
+}
+
+// Offsets are 32 bits wide: data that would start past 4 GB is not reached
+// by wrapping its offset.
+TEST(ZipViewerLimits, DataPast4GBIsNeitherReadNorWritten) {
+  constexpr int64_t k4GB = int64_t{1} << 32;
+  // Read: b's data starts 24 bytes past 4 GB.
+  const auto past = ArchiveWithLocalHeaderAt(k4GB - 11);
+  TMyZIP zip;
+  ASSERT_TRUE(zip.Open(past.get()));
+  EXPECT_EQ(Names(zip), std::vector<std::string>{"a"});
+  EXPECT_FALSE(zip.DirectoryComplete());
+
+  // Written: a merged entry of 60 bytes before b pushes b's data past 4 GB.
+  const auto below = ArchiveWithLocalHeaderAt(k4GB - 101);
+  ASSERT_TRUE(zip.Open(below.get()));
+  ASSERT_TRUE(zip.DirectoryComplete());
+  const auto package = MemoryStreamOf(MakeZipImage({{"a0", std::string(58, 'x'), false}}));
+  SinkStream merged;
+  EXPECT_THROW(zip.Add(package.get(), &merged), EZipRefused);
+}
+
+}  // namespace}  // namespace

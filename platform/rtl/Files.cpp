@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,6 +26,50 @@ bool DeleteFile(const std::string& fileName) { return ::unlink(fileName.c_str())
 
 bool RenameFile(const std::string& oldName, const std::string& newName) {
   return std::rename(oldName.c_str(), newName.c_str()) == 0;
+}
+
+bool FileIsReadOnly(const std::string& fileName) {
+  struct stat info {};
+  if (::stat(fileName.c_str(), &info) != 0) return false;
+  return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
+         ::faccessat(AT_FDCWD, fileName.c_str(), W_OK, AT_EACCESS) != 0;
+}
+
+std::string ResolveSymbolicLinks(const std::string& path) {
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  if (resolved == nullptr) return path;
+  std::string result = resolved;
+  std::free(resolved);
+  return result;
+}
+
+bool FlushDirectory(const std::string& directory) {
+  const int handle = ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (handle < 0) return false;
+  const bool flushed = ::fsync(handle) == 0;
+  ::close(handle);
+  return flushed;
+}
+
+namespace {
+
+std::optional<TFileIdentity> IdentityOf(int statResult, const struct stat& info) {
+  if (statResult != 0) return std::nullopt;
+  return TFileIdentity{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino),
+                       static_cast<int64_t>(info.st_size), static_cast<int64_t>(info.st_mtim.tv_sec),
+                       static_cast<int64_t>(info.st_mtim.tv_nsec)};
+}
+
+}  // namespace
+
+std::optional<TFileIdentity> FileIdentity(const std::string& path) {
+  struct stat info {};
+  return IdentityOf(::stat(path.c_str(), &info), info);
+}
+
+std::optional<TFileIdentity> HandleIdentity(int handle) {
+  struct stat info {};
+  return IdentityOf(::fstat(handle, &info), info);
 }
 
 std::string ExtractFilePath(const std::string& fileName) {
@@ -96,7 +142,7 @@ int FindNext(TSearchRec& found) {
     if (isDirectory && (search.attr & faDirectory) == 0) continue;
     found.Name = name;
     found.Attr = isDirectory ? faDirectory : faArchive;
-    if (::access((search.path + name).c_str(), W_OK) != 0) found.Attr |= faReadOnly;
+    if (FileIsReadOnly(search.path + name)) found.Attr |= faReadOnly;
     found.Size = isDirectory ? 0 : static_cast<int64_t>(info.st_size);
     return 0;
   }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 constexpr char PathDelim = '/';
@@ -11,6 +12,28 @@ bool FileExists(const std::string& fileName);  // an existing file that is not a
 bool DirectoryExists(const std::string& directory);
 bool DeleteFile(const std::string& fileName);  // true when the file was deleted
 bool RenameFile(const std::string& oldName, const std::string& newName);
+// True when the file has no write bit in its mode or this user may not write it.
+bool FileIsReadOnly(const std::string& fileName);
+// The path with every symbolic link resolved; the path itself when that fails.
+std::string ResolveSymbolicLinks(const std::string& path);
+// Forces the directory's entries (names created, renamed, deleted) onto the disk.
+bool FlushDirectory(const std::string& directory);
+
+// What tells one file from another, and one version of a file from the next.
+struct TFileIdentity {
+  uint64_t Device = 0;
+  uint64_t Inode = 0;
+  int64_t Size = 0;
+  int64_t ModifiedSeconds = 0;
+  int64_t ModifiedNanoseconds = 0;
+
+  bool SameFile(const TFileIdentity& other) const { return Device == other.Device && Inode == other.Inode; }
+  bool operator==(const TFileIdentity&) const = default;
+};
+// The identity of the file at path (links followed); none when nothing is there.
+std::optional<TFileIdentity> FileIdentity(const std::string& path);
+// The identity of an open file.
+std::optional<TFileIdentity> HandleIdentity(int handle);
 
 std::string ExtractFilePath(const std::string& fileName);  // up to and including the last "/"
 std::string ExtractFileName(const std::string& fileName);

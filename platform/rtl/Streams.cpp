@@ -1,11 +1,13 @@
 #include "rtl/Streams.h"
 
 #include "rtl/Exceptions.h"
+#include "rtl/Files.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,11 +55,12 @@ int64_t TStream::CopyFrom(TStream& source, int64_t count) {
     count = source.Size();
   }
   const int64_t total = count;
-  std::vector<uint8_t> chunk(static_cast<size_t>(std::min<int64_t>(count, 1 << 20)));
+  const int64_t chunkSize = std::min<int64_t>(count, 1 << 20);
+  const auto chunk = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(chunkSize));
   while (count > 0) {
-    const int64_t n = std::min<int64_t>(count, static_cast<int64_t>(chunk.size()));
-    source.ReadBuffer(chunk.data(), n);
-    WriteBuffer(chunk.data(), n);
+    const int64_t n = std::min(count, chunkSize);
+    source.ReadBuffer(chunk.get(), n);
+    WriteBuffer(chunk.get(), n);
     count -= n;
   }
   return total;
@@ -124,8 +127,9 @@ void TMemoryStream::SaveToFile(const std::string& fileName) {
 // --- TFileStream ---
 
 TFileStream::TFileStream(const std::string& fileName, uint16_t mode) : fileName_(fileName) {
-  if (mode == fmCreate) {
-    fd_ = ::open(fileName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if ((mode & fmCreate) == fmCreate) {
+    const int creation = (mode & fmExclusive) != 0 ? O_EXCL : O_TRUNC;
+    fd_ = ::open(fileName.c_str(), O_RDWR | O_CREAT | creation | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd_ < 0)
       throw EFCreateError("Cannot create file \"" + fileName + "\". " + SystemErrorText());
     return;
@@ -168,6 +172,38 @@ void TFileStream::SetSize(int64_t size) {
 
 void TFileStream::FlushToDisk() {
   if (::fsync(fd_) != 0) throw EWriteError(kWriteError);
+}
+
+void TFileStream::Lock() {
+  while (::flock(fd_, LOCK_EX) != 0)
+    if (errno != EINTR) throw EFOpenError("Cannot lock file \"" + fileName_ + "\". " + SystemErrorText());
+}
+
+void TFileStream::TakeOwnerAndMode(const TFileStream& other) {
+  struct stat info {};
+  if (::fstat(other.fd_, &info) != 0) throw EWriteError(kWriteError);
+  // Only a privileged process may give a file away; any may set one of its own groups.
+  const bool owned = ::fchown(fd_, info.st_uid, info.st_gid) == 0 ||
+                     ::fchown(fd_, static_cast<uid_t>(-1), info.st_gid) == 0;
+  static_cast<void>(owned);  // otherwise the file keeps this process's owner and group
+  if (::fchmod(fd_, info.st_mode & 07777) != 0) throw EWriteError(kWriteError);
+}
+
+std::unique_ptr<TFileStream> OpenLocked(const std::string& path) {
+  for (;;) {
+    std::unique_ptr<TFileStream> file;
+    try {
+      file = std::make_unique<TFileStream>(path, fmOpenRead | fmShareDenyWrite);
+    } catch (const EFOpenError&) {
+      if (!FileExists(path)) return nullptr;
+      throw;
+    }
+    file->Lock();
+    // A rewrite that held the lock before may have put a new file at path.
+    const auto locked = HandleIdentity(file->Handle());
+    const auto named = FileIdentity(path);
+    if (locked && named && locked->SameFile(*named)) return file;
+  }
 }
 
 // --- TBufferedFileStream ---

@@ -2,6 +2,7 @@
 // Byte streams: the abstract stream, a stream in memory and a stream over a file.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,7 @@ enum : uint16_t {
   fmOpenRead = 0x0000,
   fmOpenWrite = 0x0001,
   fmOpenReadWrite = 0x0002,
+  fmExclusive = 0x0004,  // with fmCreate: fail when something is at the name already
   fmShareDenyWrite = 0x0020,
   fmCreate = 0xFF00,
 };
@@ -64,7 +66,8 @@ enum : uint16_t {
 class TFileStream : public TStream {
 public:
   // fmCreate creates or truncates the file and never follows a symbolic
-  // link at its name. Raises EFOpenError or EFCreateError.
+  // link at its name; fmCreate | fmExclusive only creates. Raises
+  // EFOpenError or EFCreateError.
   TFileStream(const std::string& fileName, uint16_t mode);
   ~TFileStream() override;
   TFileStream(const TFileStream&) = delete;
@@ -77,6 +80,12 @@ public:
 
   // Forces what was written onto the disk; raises EWriteError on failure.
   void FlushToDisk();
+  // Waits for an exclusive advisory lock on the file (flock), which every
+  // open of the file that asks for one respects; held until the stream closes.
+  void Lock();
+  // Gives this file the permission bits of other, and its owner and group
+  // where the process may set them. Raises EWriteError when the bits cannot be set.
+  void TakeOwnerAndMode(const TFileStream& other);
   const std::string& FileName() const { return fileName_; }
   int Handle() const { return fd_; }
 
@@ -84,6 +93,10 @@ private:
   std::string fileName_;
   int fd_ = -1;
 };
+
+// Opens the file at path read-only and locks it, again and again until the
+// path still names the file locked; none when no file is at path.
+std::unique_ptr<TFileStream> OpenLocked(const std::string& path);
 
 // A file stream that gathers small reads and writes in a buffer of its own,
 // so that walking many small records costs few system calls. Reads and writes

@@ -80,12 +80,11 @@ struct RawEntry {
   std::string data;
 };
 
-std::vector<RawEntry> ReadRawEntries(const std::string& path) {
-  const std::string zip = ReadWholeFile(path);
-  if (zip.size() < 22) throw std::runtime_error("ZIP fixture: no end record in " + path);
+std::vector<RawEntry> ReadRawEntries(const std::string& zip) {
+  if (zip.size() < 22) throw std::runtime_error("ZIP fixture: no end record");
   size_t end = zip.size() - 22;
   while (Get32(zip, end) != 0x06054B50 || end + 22 + Get16(zip, end + 20) != zip.size()) {
-    if (end == 0) throw std::runtime_error("ZIP fixture: no end record in " + path);
+    if (end == 0) throw std::runtime_error("ZIP fixture: no end record");
     --end;
   }
   std::vector<RawEntry> entries;
@@ -149,7 +148,7 @@ std::string MakeZipImage(const std::vector<FixtureEntry>& entries, ZipImageOptio
     Put32(directory, offset);
     directory += entry.name + centralExtra + comment;
   }
-  const std::string archiveComment = options.comments ? "archive comment" : "";
+  const std::string archiveComment = options.comments ? options.archiveComment : "";
   const uint32_t directoryOffset = static_cast<uint32_t>(image.size());
   image += directory;
   Put32(image, 0x06054B50);
@@ -168,21 +167,25 @@ void WriteArchive(const std::string& path, const std::vector<FixtureEntry>& entr
 }
 
 std::map<std::string, std::string> ReadArchiveEntries(const std::string& path) {
+  return ReadImageEntries(ReadWholeFile(path));
+}
+
+std::map<std::string, std::string> ReadImageEntries(const std::string& image) {
   std::map<std::string, std::string> result;
-  for (const RawEntry& entry : ReadRawEntries(path))
+  for (const RawEntry& entry : ReadRawEntries(image))
     result[entry.name] = entry.method == 8 ? RawInflate(entry.data, entry.uncompressedSize) : entry.data;
   return result;
 }
 
 std::map<std::string, std::string> ReadCompressedEntries(const std::string& path) {
   std::map<std::string, std::string> result;
-  for (const RawEntry& entry : ReadRawEntries(path)) result[entry.name] = entry.data;
+  for (const RawEntry& entry : ReadRawEntries(ReadWholeFile(path))) result[entry.name] = entry.data;
   return result;
 }
 
 std::vector<std::string> ReadEntryNames(const std::string& path) {
   std::vector<std::string> names;
-  for (const RawEntry& entry : ReadRawEntries(path)) names.push_back(entry.name);
+  for (const RawEntry& entry : ReadRawEntries(ReadWholeFile(path))) names.push_back(entry.name);
   return names;
 }
 
@@ -190,17 +193,28 @@ bool UnzipTestPasses(const std::string& path) {
   return std::system(("unzip -tq '" + path + "' >/dev/null 2>&1").c_str()) == 0;
 }
 
-void WriteInfoZipArchive(const std::string& path, const std::vector<FixtureEntry>& entries, bool plainZip) {
+void WriteInfoZipArchive(const std::string& path, const std::vector<FixtureEntry>& entries, InfoZip style) {
   TempDir files;
   for (const FixtureEntry& entry : entries) {
     std::filesystem::create_directories(std::filesystem::path(files.File(entry.name)).parent_path());
     WriteWholeFile(files.File(entry.name), entry.data);
   }
   const std::string target = std::filesystem::absolute(path).string();
-  for (const FixtureEntry& entry : entries) {
-    const std::string command = "cd '" + files.Path() + "' && zip -q -D " + (plainZip ? "" : "-X ") +
-                                (entry.deflate ? "-9 '" : "-0 '") + target + "' '" + entry.name + "'";
+  const std::string zip = std::string("cd '") + files.Path() + "' && zip -q -D " +
+                          (style == InfoZip::kPlain ? "" : "-X ");
+  auto run = [](const std::string& command) {
     if (std::system(command.c_str()) != 0) throw std::runtime_error("zip failed: " + command);
+  };
+  if (style == InfoZip::kStreamed) {
+    // One run writes the whole archive to its output; -n keeps the listed names stored.
+    std::string names, stored;
+    for (const FixtureEntry& entry : entries) {
+      names += " '" + entry.name + "'";
+      if (!entry.deflate) stored += (stored.empty() ? "" : ":") + entry.name;
+    }
+    run(zip + "-9 " + (stored.empty() ? "" : "-n '" + stored + "' ") + "-" + names + " | cat > '" + target + "'");
+    return;
   }
+  for (const FixtureEntry& entry : entries)
+    run(zip + (entry.deflate ? "-9 '" : "-0 '") + target + "' '" + entry.name + "'");
 }
-

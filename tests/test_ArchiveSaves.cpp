@@ -1,0 +1,160 @@
+// Saves made by processes of their own: two at once on one archive, and one
+// under strace to see what it forces onto the disk.
+
+#include "support/ArchiveFixture.h"
+#include "support/TempDir.h"
+
+#include <cstdio>
+#include <fcntl.h>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// Large enough that a rewrite takes a while, so that the two saves overlap.
+const std::vector<FixtureEntry> kCar = {
+    {"geometry/car.pkg", std::string(1 << 20, 'g'), false},
+    {"texture/car_01.tex", std::string(9000, 't')},
+    {"tune/car.info", "description=Car\r\n", false},
+};
+
+// An archive_save process, stopped after its open until its input is closed.
+class Saver {
+public:
+  Saver(const std::string& archive, const std::string& name, const std::string& content) {
+    // Close-on-exec, so that no other saver holds this one's input open.
+    int input[2], output[2];
+    if (::pipe2(input, O_CLOEXEC) != 0 || ::pipe2(output, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(input[0], STDIN_FILENO);
+      ::dup2(output[1], STDOUT_FILENO);
+      for (const int fd : {input[0], input[1], output[0], output[1]}) ::close(fd);
+      ::execl(ARCHIVE_SAVE, ARCHIVE_SAVE, archive.c_str(), name.c_str(), content.c_str(), nullptr);
+      ::_exit(3);
+    }
+    ::close(input[0]);
+    ::close(output[1]);
+    input_ = input[1];
+    output_ = ::fdopen(output[0], "r");
+  }
+  ~Saver() { Finish(); }
+
+  // True once the process has opened the archive.
+  bool WaitUntilOpened() {
+    char line[16] = {};
+    return std::fgets(line, sizeof line, output_) != nullptr && std::string(line) == "opened\n";
+  }
+  void Go() {
+    if (input_ >= 0) ::close(input_);
+    input_ = -1;
+  }
+  // The exit code: 0 saved, 1 refused.
+  int Finish() {
+    Go();
+    if (pid_ > 0) {
+      int status = 0;
+      ::waitpid(pid_, &status, 0);
+      code_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      std::fclose(output_);
+      pid_ = -1;
+    }
+    return code_;
+  }
+
+private:
+  pid_t pid_ = -1;
+  int input_ = -1;
+  FILE* output_ = nullptr;
+  int code_ = -1;
+};
+
+// Processes start slowly under the address sanitizer: fewer runs there.
+#ifdef __SANITIZE_ADDRESS__
+constexpr int kRuns = 6;
+#else
+constexpr int kRuns = 20;
+#endif
+
+// Two editors that opened one archive save at the same moment, many times:
+// the archive stays whole and holds every save that reported success.
+TEST(ArchiveSaves, TwoProcessesSavingOneArchiveAtOnce) {
+  for (int run = 0; run < kRuns; ++run) {
+    TempDir dir;
+    const std::string path = dir.File("car.ar");
+    WriteArchive(path, kCar);
+    Saver first(path, "tune/first.txt", "first " + std::to_string(run));
+    Saver second(path, "tune/second.txt", "second " + std::to_string(run));
+    ASSERT_TRUE(first.WaitUntilOpened());
+    ASSERT_TRUE(second.WaitUntilOpened());
+    first.Go();
+    second.Go();
+    const int codes[] = {first.Finish(), second.Finish()};
+
+    ASSERT_TRUE(UnzipTestPasses(path)) << run;
+    const auto entries = ReadArchiveEntries(path);
+    for (const FixtureEntry& entry : kCar) EXPECT_EQ(entries.at(entry.name), entry.data) << run;
+    int saved = 0;
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_TRUE(codes[i] == 0 || codes[i] == 1) << run << ": " << codes[i];
+      const std::string name = i == 0 ? "tune/first.txt" : "tune/second.txt";
+      if (codes[i] != 0) continue;
+      ++saved;
+      ASSERT_EQ(entries.count(name), 1u) << run << " " << name;
+      EXPECT_EQ(entries.at(name), (i == 0 ? "first " : "second ") + std::to_string(run));
+    }
+    EXPECT_GE(saved, 1) << run;
+    EXPECT_FALSE(std::ifstream(path + ".temp.tmp").good()) << run;
+  }
+}
+
+std::vector<std::string> Lines(const std::string& path) {
+  std::vector<std::string> lines;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The number that a system call line returns ("... = 5").
+int Result(const std::string& line) { return std::atoi(line.substr(line.rfind("= ") + 2).c_str()); }
+
+// A save forces the new archive onto the disk before the rename, and the
+// folder that holds the new name after it.
+TEST(ArchiveSaves, ASaveIsOnTheDiskWhenItReturns) {
+  if (std::system("strace -o /dev/null true 2>/dev/null") != 0) GTEST_SKIP() << "strace cannot trace here";
+  TempDir dir;
+  const std::string path = dir.File("car.ar");
+  WriteArchive(path, kCar);
+  // The leak checker of a sanitizer build cannot run under strace.
+  const std::string command = "ASAN_OPTIONS=detect_leaks=0 strace -qq -o '" + dir.File("trace") +
+                              "' -e trace=openat,fsync,rename,renameat,renameat2 " + ARCHIVE_SAVE + " '" + path +
+                              "' tune/new.txt new </dev/null >/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+
+  const std::vector<std::string> trace = Lines(dir.File("trace"));
+  const std::string folder = std::filesystem::canonical(dir.Path()).string() + "/";
+  const std::string temporary = "\"" + folder + "car.ar.temp.tmp\"";
+  int temporaryFile = -1, directory = -1;
+  bool renamed = false, fileFlushed = false, directoryFlushed = false;
+  for (const std::string& line : trace) {
+    if (line.rfind("openat(", 0) == 0 && line.find(temporary + ", ") != std::string::npos) temporaryFile = Result(line);
+    if (line.rfind("openat(", 0) == 0 && line.find("\"" + folder + "\", ") != std::string::npos &&
+        line.find("O_DIRECTORY") != std::string::npos)
+      directory = Result(line);
+    if (line.rfind("fsync(", 0) == 0) {
+      const int fd = std::atoi(line.c_str() + 6);
+      if (!renamed && fd == temporaryFile) fileFlushed = true;
+      if (renamed && fd == directory && Result(line) == 0) directoryFlushed = true;
+    }
+    if (line.find("rename") == 0 && line.find(temporary) != std::string::npos) renamed = true;
+  }
+  EXPECT_TRUE(renamed);
+  EXPECT_TRUE(fileFlushed);
+  EXPECT_TRUE(directoryFlushed);
+}
+
+}  // namespace
