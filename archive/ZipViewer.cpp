@@ -182,46 +182,42 @@ int CompareFileHeaders(const TZipFileHeader& a, const TZipFileHeader& b) { retur
 
 int CompareDirectories(const TZipDirectory& a, const TZipDirectory& b) { return a.Name().compare(b.Name()); }
 
-// A "*" matches nothing or one more character, "?" one character, any other
-// character itself; a pattern whose rest is a lone "*" matches whatever is
-// left, and an ended name only an ended pattern. The pattern positions that
-// these steps reach are carried along the name, one character at a time, so a
-// match costs at most name length x pattern length steps, and a plain pattern
-// about one step per character.
-bool MatchPattern(const char* name, const char* pattern) {
-  const size_t length = std::strlen(pattern);
-  const auto lastStar = [&](size_t at) { return at + 1 == length && pattern[at] == '*'; };
-  // The positions that may stand against the name's next character; none
-  // lies outside low to high.
-  std::vector<char> reached(length + 1, 0);
-  reached[0] = 1;
-  size_t low = 0, high = 0;
-  for (; *name != '\0'; ++name) {
-    // A star that matches nothing lets the position behind it be reached too.
-    for (size_t at = low; at <= high && at < length; ++at) {
-      if (!reached[at]) continue;
-      if (lastStar(at)) return true;
-      if (pattern[at] == '*') {
-        reached[at + 1] = 1;
-        high = std::max(high, at + 1);
-      }
-    }
-    // The name's character: a star keeps its position, "?" and the same character step on.
-    if (high < length) ++high;
-    for (size_t at = high; at > low; --at) {
-      const char step = pattern[at - 1];
-      const bool stepsOn = step == '?' || (step != '*' && step == *name);
-      reached[at] = (reached[at] && pattern[at] == '*') || (reached[at - 1] && stepsOn);
-    }
-    reached[low] = reached[low] && pattern[low] == '*';
-    while (low <= high && !reached[low]) ++low;
-    if (low > high) return false;
-    while (!reached[high]) --high;
+namespace {
+
+// The glob recursion on positions of the two strings, each pair of positions
+// worked out once, so a match costs at most name length x pattern length steps.
+class GlobMatch {
+public:
+  GlobMatch(const char* name, const char* pattern)
+      : name_(name), pattern_(pattern), nameLength_(std::strlen(name)), patternLength_(std::strlen(pattern)),
+        known_((nameLength_ + 1) * (patternLength_ + 1), kUnknown) {}
+
+  bool Matches(size_t n, size_t p) {
+    char& known = known_[n * (patternLength_ + 1) + p];
+    if (known == kUnknown) known = Step(n, p) ? kYes : kNo;
+    return known == kYes;
   }
-  for (size_t at = low; at <= high; ++at)
-    if (reached[at] && (at == length || lastStar(at))) return true;
-  return false;
-}
+
+private:
+  static constexpr char kUnknown = 0, kNo = 1, kYes = 2;
+
+  bool Step(size_t n, size_t p) {
+    if (p + 1 == patternLength_ && pattern_[p] == '*') return true;  // a lone "*" is left
+    if (n == nameLength_) return p == patternLength_;
+    if (pattern_[p] == '*') return Matches(n, p + 1) || Matches(n + 1, p);
+    if (pattern_[p] == '?') return Matches(n + 1, p + 1);
+    return pattern_[p] == name_[n] && Matches(n + 1, p + 1);  // an ended pattern differs from every character
+  }
+
+  const char* name_;
+  const char* pattern_;
+  size_t nameLength_, patternLength_;
+  std::vector<char> known_;
+};
+
+}  // namespace
+
+bool MatchPattern(const char* name, const char* pattern) { return GlobMatch(name, pattern).Matches(0, 0); }
 
 // --- reading ---
 
