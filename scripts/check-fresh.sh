@@ -44,6 +44,7 @@ command -v debootstrap >/dev/null || apt-get install -y -qq debootstrap >/dev/nu
 parent=${CHECK_FRESH_DIR:-/var/tmp}
 mkdir -p "$parent"
 root=$(mktemp -d "$(realpath "$parent")/fresh-$release.XXXXXX")
+chmod 755 "$root"  # a root folder that apt's own user can enter
 case $root/ in
   "$repo"/*) echo "$0: $parent lies inside the repository" >&2; rmdir "$root"; exit 2 ;;
 esac
@@ -76,9 +77,10 @@ base=${CHECK_FRESH_CACHE:+$CHECK_FRESH_CACHE/debian-$release-minbase.tar}
 if [[ -n $base && -f $base ]]; then
   tar -xpf "$base" -C "$root"
 else
-  debootstrap --variant=minbase "$release" "$root" "$(debian_mirror)" >"$root.debootstrap.log" 2>&1 ||
-    { tail -20 "$root.debootstrap.log"; exit 1; }
-  rm -f "$root.debootstrap.log"
+  log=$parent/debootstrap-$release.log
+  debootstrap --variant=minbase "$release" "$root" "$(debian_mirror)" >"$log" 2>&1 ||
+    { tail -20 "$log"; rm -f "$log"; exit 1; }
+  rm -f "$log"
   if [[ -n $base ]]; then
     mkdir -p "$CHECK_FRESH_CACHE"
     tar -cpf "$base.part" -C "$root" . && mv "$base.part" "$base"
@@ -89,7 +91,6 @@ echo "$(seconds_since "$started") s"
 git clone --quiet --branch "$ref" "$repo" "$root/root/garvel"
 echo "Checked out: $(git -C "$root/root/garvel" log -1 --format='%h %s')"
 
-mount_in_root -t proc proc /proc
 mount_in_root -t sysfs sysfs /sys
 mount_in_root --bind /dev /dev
 mount --make-private "$root/dev"  # what is mounted below it stays out of the host's /dev
@@ -98,14 +99,15 @@ mount_in_root -t tmpfs tmpfs /dev/shm
 
 # Runs a command in the chroot's checkout as root with a clean environment; "offline" as the
 # first argument gives it a network namespace without outside links. Whatever it starts ends
-# with it (a process namespace of its own).
+# with it: it has a process namespace of its own, whose /proc (which the sanitizers read)
+# lives in a mount namespace of its own and goes with it.
 in_root() {
   local network=()
   if [[ $1 == offline ]]; then
     network=(--net)
     shift
   fi
-  unshare --pid --fork --kill-child "${network[@]}" -- \
+  unshare --pid --fork --kill-child --mount-proc="$root/proc" "${network[@]}" -- \
     sh -c 'ip link set lo up 2>/dev/null; exec chroot "$@"' sh "$root" \
     env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin HOME=/root TERM=dumb \
     LANG=C.UTF-8 bash -c 'cd /root/garvel && "$@"' bash "$@"
@@ -148,7 +150,7 @@ step "scripts/setup.sh" in_root scripts/setup.sh &&
 summary=$(grep -E '^Summary:' "$root/root/test.log" 2>/dev/null | tail -1)
 # xwininfo serves the check only: it comes after the tests, so it cannot stand in for a package
 # that the list lacks.
-step "x11-utils for the window check" in_root apt-get install -y -qq x11-utils >/dev/null &&
+step "x11-utils for the window check" in_root bash -c 'apt-get install -y -qq x11-utils >/dev/null' &&
   step "./run.sh" run_editor || true
 
 echo "== $release: ${summary:-no test summary}; $(seconds_since "$started") s in all"
