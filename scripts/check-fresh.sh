@@ -75,7 +75,7 @@ echo "== $release: base system"
 started=$SECONDS
 base=${CHECK_FRESH_CACHE:+$CHECK_FRESH_CACHE/debian-$release-minbase.tar}
 if [[ -n $base && -f $base ]]; then
-  tar -xpf "$base" -C "$root"
+  tar -xpf "$base" -C "$root" --no-overwrite-dir
 else
   log=$parent/debootstrap-$release.log
   debootstrap --variant=minbase "$release" "$root" "$(debian_mirror)" >"$log" 2>&1 ||
@@ -100,7 +100,9 @@ mount_in_root -t tmpfs tmpfs /dev/shm
 # Runs a command in the chroot's checkout as root with a clean environment; "offline" as the
 # first argument gives it a network namespace without outside links. Whatever it starts ends
 # with it: it has a process namespace of its own, whose /proc (which the sanitizers read)
-# lives in a mount namespace of its own and goes with it.
+# lives in a mount namespace of its own and goes with it. The shell stays that namespace's
+# first process, for an X server tells its parent that it is ready only when the parent is
+# not process 1.
 in_root() {
   local network=()
   if [[ $1 == offline ]]; then
@@ -108,7 +110,7 @@ in_root() {
     shift
   fi
   unshare --pid --fork --kill-child --mount-proc="$root/proc" "${network[@]}" -- \
-    sh -c 'ip link set lo up 2>/dev/null; exec chroot "$@"' sh "$root" \
+    sh -c 'ip link set lo up 2>/dev/null; chroot "$@"; exit $?' sh "$root" \
     env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin HOME=/root TERM=dumb \
     LANG=C.UTF-8 bash -c 'cd /root/garvel && "$@"' bash "$@"
 }
