@@ -13,8 +13,8 @@
 #                      skip debootstrap; each run still starts from a pristine copy of it
 #   CHECK_FRESH_KEEP=1 keeps the chroot afterwards (its path is printed)
 #
-# Only setup.sh reaches the network. test.sh and run.sh run in a network namespace of their
-# own: an X server listens on an abstract socket, which a chroot shares with the host, so a
+# Only the package installs reach the network. test.sh and run.sh run in a network namespace
+# of their own: an X server listens on an abstract socket, which a chroot shares with the host, so a
 # virtual server in the chroot could otherwise meet one of the host's.
 set -euo pipefail
 
@@ -86,7 +86,7 @@ else
     tar -cpf "$base.part" -C "$root" . && mv "$base.part" "$base"
   fi
 fi
-echo "$(seconds_since "$started") s"
+echo "base system: $(seconds_since "$started") s"
 
 git clone --quiet --branch "$ref" "$repo" "$root/root/garvel"
 echo "Checked out: $(git -C "$root/root/garvel" log -1 --format='%h %s')"
