@@ -1,6 +1,7 @@
 #include "app/GVMainWindow.h"
 
 #include "app/FlagScope.h"
+#include "rtl/Text.h"
 #include "vcl/Dialogs.h"
 
 #include <QFont>
@@ -70,6 +71,19 @@ void Inform(const std::string& text) { MessageDlg(text, mtInformation, mbOK, 0);
 void Fail(const std::string& text) { MessageDlg(text, mtError, mbOK, 0); }
 
 constexpr int kSheetButtonRow = 28;  // distance of a sheet's Save button from the sheet's bottom
+
+// The objects that the front and the rear suspension buttons move.
+const std::vector<std::string> kFrontObjects = {"WHL0", "WHL1", "FNDR0", "FNDR1"};
+const std::vector<std::string> kRearObjects = {"WHL2",  "WHL3",  "WHL4",  "WHL5",  "TWHL0",
+                                               "TWHL1", "TWHL2", "TWHL3", "TWHL4", "TWHL5"};
+
+// Whether a move of the objects reaches the archive: the optical save writes
+// the car's matrices.
+bool HasMatrixFor(const CarDetails& car, const std::vector<std::string>& objects) {
+  for (const std::string& object : objects)
+    if (car.matrices.count(AnsiLowerCase(object)) != 0) return true;
+  return false;
+}
 
 }  // namespace
 
@@ -292,8 +306,10 @@ void TFormGVMain::fileListChange(TObject*) {
   system.AnalyzeARFile(fileList->FileName());
   const auto names = system.GetCarNames();
   listViewCars->Clear();
-  // Whatever the new archive holds, the form starts from the state without a car.
+  // Whatever the new archive holds, the form starts from the state without a
+  // car, and the view from the emptied car data.
   listViewCarsSelectItem(listViewCars, nullptr, false);
+  pnlOpenGL->Invalidate();
   for (int i = 0; i < names->Count(); ++i) listViewCars->AddItem((*names)[i]);
   if (listViewCars->ItemCount() > 0) listViewCars->SetItemIndex(0);
 }
@@ -312,12 +328,22 @@ void TFormGVMain::listViewCarsSelectItem(TObject*, TListItem*, bool Selected) {
     return;
   }
 
+  bool extracted;
   {
     const FlagScope selecting(tools.updating);
-    system.SelectCar(listViewCars->ItemIndex());
-    tools.LoadMechanicalTuneControls(&system.carDetails);
+    extracted = system.SelectCar(listViewCars->ItemIndex());
+    if (extracted) tools.LoadMechanicalTuneControls(&system.carDetails);
+  }
+  if (!extracted) {
+    // Nothing of the car is there to edit: the form stays without a car, and
+    // choosing the car again tries the extraction again.
+    system.currentCar = -1;
+    pnlOpenGL->Invalidate();
+    return;
   }
   RefreshPaintjobList();
+  gbFront->SetEnabled(HasMatrixFor(system.carDetails, kFrontObjects));
+  gbRear->SetEnabled(HasMatrixFor(system.carDetails, kRearObjects));
   pageControl->SetEnabled(true);
   pageControl->SetVisible(true);
   pnlOpenGL->Invalidate();
@@ -399,15 +425,6 @@ void TFormGVMain::MoveWheels(TUpDown* upDown, const std::vector<std::string>& na
   buttonSaveOpticalTuning->SetEnabled(true);
   pnlOpenGL->Invalidate();
 }
-
-namespace {
-
-// The objects that the front and the rear suspension buttons move.
-const std::vector<std::string> kFrontObjects = {"WHL0", "WHL1", "FNDR0", "FNDR1"};
-const std::vector<std::string> kRearObjects = {"WHL2",  "WHL3",  "WHL4",  "WHL5",  "TWHL0",
-                                               "TWHL1", "TWHL2", "TWHL3", "TWHL4", "TWHL5"};
-
-}  // namespace
 
 void TFormGVMain::frontHeightClick(TObject*, TUDBtnType) { MoveWheels(frontHeight, kFrontObjects, false); }
 void TFormGVMain::frontWidthClick(TObject*, TUDBtnType) { MoveWheels(frontWidth, kFrontObjects, true); }

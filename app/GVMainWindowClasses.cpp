@@ -104,14 +104,19 @@ void MechanicalTuneControls::TrackBarChange() {
 }
 
 void MechanicalTuneControls::LoadFromCar(CarDetails* details) {
-  const long double position = static_cast<long double>(Scale()) * details->GetParameterValue(tuning);
-  // A value far outside the range (or no number at all) loads as the nearest end.
+  float value = tuning->minValue;
+  // A parameter without its line in the car's tune files cannot be saved.
+  trackBar->SetEnabled(details->FindParameter(tuning, &value) >= 0);
+  const long double position = static_cast<long double>(Scale()) * value;
+  // The nearest position, so that a value on the step is saved as it was
+  // loaded; a value far outside the range (or no number at all) loads as
+  // the nearest end.
   if (std::isnan(position) || position < trackBar->Min())
     trackBar->SetPosition(trackBar->Min());
   else if (position > trackBar->Max())
     trackBar->SetPosition(trackBar->Max());
   else
-    trackBar->SetPosition(Truncated(position));
+    trackBar->SetPosition(static_cast<int>(std::lround(position)));
 }
 
 void MechanicalTuneControls::SaveToCar(CarDetails* details) { details->SetParameterValue(tuning, Value()); }

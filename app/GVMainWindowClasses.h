@@ -22,6 +22,8 @@ public:
 
   // Shows the track bar's value and enables the notify target.
   void TrackBarChange();
+  // Sets the track bar to the car's value; it can be moved only when the
+  // car's tune files hold the parameter.
   void LoadFromCar(CarDetails* details);
   void SaveToCar(CarDetails* details);
 

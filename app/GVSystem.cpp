@@ -30,6 +30,20 @@ constexpr TextureCandidate kTextureCandidates[] = {
     {"jpg/", "-0001.jpg", kTextureJPEG},
 };
 
+struct FoundTexture {
+  std::shared_ptr<TMemoryStream> stream;  // empty: none of the candidates holds data
+  int format = 0;
+};
+
+// The first candidate entry of the image that holds data.
+FoundTexture FindTexture(const std::shared_ptr<TMemoryStream>& image, const std::string& name) {
+  for (const TextureCandidate& candidate : kTextureCandidates) {
+    auto texture = ARArchive::ExtractFromZip(image, candidate.prefix + name + candidate.suffix);
+    if (texture->Size() > 0) return {texture, candidate.format};
+  }
+  return {};
+}
+
 bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
@@ -76,16 +90,16 @@ bool GVSystem::AnalyzeARFile(const std::string& name) {
   const auto progress = ShowProgressWindow("Analyzing the AR file...", 10);
   if (!archive.Open(name)) return false;
 
-  // Every extraction sorts the directory, so the names are taken first.
+  // Every extraction sorts the directory, so the names are taken first. They
+  // are passed on as the directory holds them: lower-cased from A to Z only.
   std::vector<std::string> entries;
   for (const auto& entry : archive.Zip->FileDirectories) entries.emplace_back(entry->Name());
   progress->progressGauge->SetMaxValue(static_cast<int>(entries.size()) + 2);
 
   for (size_t i = 0; i < entries.size(); ++i) {
     progress->SetProgress(static_cast<int>(i) + 2);
-    const std::string entry = AnsiLowerCase(entries[i]);
-    if (!entry.ends_with(".info")) continue;
-    if (const auto car = CarInfo::Load(archive, entry)) InsertCar(car);
+    if (!entries[i].ends_with(".info")) continue;
+    if (const auto car = CarInfo::Load(archive, entries[i])) InsertCar(car);
   }
   return true;
 }
@@ -155,14 +169,16 @@ bool GVSystem::SaveCameraSettings(int hood, int nearCamera, int farCamera) {
   return carDetails.SaveCameraSettings(archive, preset(hood), preset(nearCamera), preset(farCamera));
 }
 
-void GVSystem::LoadTexture(COpenGL& renderer, std::shared_ptr<TMemoryStream> stream, int index,
+bool GVSystem::LoadTexture(COpenGL& renderer, std::shared_ptr<TMemoryStream> stream, int index,
                            int format, int bank) {
-  if (stream) renderer.LoadTexture(stream, format, index, bank);
+  return renderer.LoadTexture(stream, format, index, bank);
 }
 
 bool GVSystem::ExtractTextures(unsigned paintjob, COpenGL* renderer) {
   if (loadedPaintjob >= 0 && static_cast<unsigned>(loadedPaintjob) == paintjob) return true;
-  loadedPaintjob = static_cast<int>(paintjob);
+  // Remembered once every texture found was uploaded: a paintjob that failed
+  // to load (the archive gone, a damaged file) is loaded again when chosen again.
+  loadedPaintjob = -1;
 
   const auto progress = ShowProgressWindow("Extracting textures...", 10);
   const CList<CMaterial>& materials = carDetails.model.materials;
@@ -176,28 +192,30 @@ bool GVSystem::ExtractTextures(unsigned paintjob, COpenGL* renderer) {
   const auto image = ExtractTextureFiles(names);
   progress->progressGauge->SetMaxValue(names->Count() + 2);
 
+  bool uploaded = true;
   for (int j = 0; j < names->Count(); ++j) {
     progress->SetProgress(j + 2);
-    for (const TextureCandidate& candidate : kTextureCandidates) {
-      auto texture = ARArchive::ExtractFromZip(image, candidate.prefix + (*names)[j] + candidate.suffix);
-      if (texture->Size() > 0) {
-        LoadTexture(*renderer, texture, j, candidate.format, 0);
-        break;
-      }
-    }
+    // A texture that is not found empties its slot too: no slot keeps an
+    // image of an earlier car or paintjob.
+    const FoundTexture texture = FindTexture(image, (*names)[j]);
+    if (!LoadTexture(*renderer, texture.stream, j, texture.format, 0) && texture.stream) uploaded = false;
   }
+  if (uploaded) loadedPaintjob = static_cast<int>(paintjob);
   return true;
 }
 
 std::shared_ptr<TMemoryStream> GVSystem::ExtractTextureFiles(std::shared_ptr<TStringList> names) {
   for (int i = 0; i < names->Count(); ++i) (*names)[i] = AnsiLowerCase((*names)[i]);
 
+  // Texture names compare under the ANSI case rules; an entry is wanted by
+  // the name the directory holds, as patterns ignore ASCII case only.
   auto wanted = std::make_shared<TStringList>();
   for (const auto& header : archive.Zip->FileHeaders) {
-    const std::string entry = AnsiLowerCase(std::string(header->Name()));
+    const std::string name(header->Name());
+    const std::string entry = AnsiLowerCase(name);
     if (!IsTextureEntry(entry)) continue;
     const auto textureName = TextureNameOf(entry);
-    if (textureName && names->IndexOf(*textureName) >= 0) wanted->Add(entry);
+    if (textureName && names->IndexOf(*textureName) >= 0) wanted->Add(name);
   }
   return archive.ExtractEntries(wanted);
 }

@@ -41,12 +41,14 @@ public:
   std::shared_ptr<TStringList> GetMechanicalTuningFiles() const;
   // Preset indices outside the presets keep the installed camera file.
   bool SaveCameraSettings(int hood, int nearCamera, int farCamera);
-  // Hands a texture stream to the renderer; an empty pointer does nothing.
-  void LoadTexture(COpenGL& renderer, std::shared_ptr<TMemoryStream> stream, int index, int format,
+  // Hands a texture stream to the renderer, which empties the slot when no
+  // image results (an empty pointer too); true when an image was uploaded.
+  bool LoadTexture(COpenGL& renderer, std::shared_ptr<TMemoryStream> stream, int index, int format,
                    int bank);
 
   // Switches the materials to paintjob's textures and uploads every
-  // material's texture into bank 0, slot by material index.
+  // material's texture into bank 0, slot by material index; the slot of a
+  // texture that is not found or does not decode is emptied.
   bool ExtractTextures(unsigned paintjob, COpenGL* renderer);
   // A ZIP image of the archive's texture entries that belong to one of the
   // names; the names are lower-cased in place.
@@ -62,7 +64,7 @@ public:
   std::vector<std::shared_ptr<CarInfo>> cars;
   ARArchive archive;
   CarDetails carDetails;
-  int loadedPaintjob = 0;  // -1: none
+  int loadedPaintjob = 0;  // whose textures were all uploaded; -1: none
   int currentCar = 0;      // -1: none
 
 private:

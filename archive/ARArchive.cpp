@@ -51,7 +51,8 @@ std::shared_ptr<TMemoryStream> ARArchive::ExtractFromZip(const std::shared_ptr<T
     zip.ExtractToStream(name, *result);
     zip.CloseArchive();
   } catch (const std::exception&) {
-    // An absent or damaged entry leaves the stream as the component left it.
+    // An absent or damaged entry leaves no bytes, nor the memory they took.
+    result->Clear();
   }
   result->SetPosition(0);
   return result;

@@ -179,12 +179,45 @@ int CompareFileHeaders(const TZipFileHeader& a, const TZipFileHeader& b) { retur
 
 int CompareDirectories(const TZipDirectory& a, const TZipDirectory& b) { return a.Name().compare(b.Name()); }
 
+// A "*" matches nothing or one more character, "?" one character, any other
+// character itself; a pattern whose rest is a lone "*" matches whatever is
+// left, and an ended name only an ended pattern. The pattern positions that
+// these steps reach are carried along the name, one character at a time, so a
+// match costs at most name length x pattern length steps, and a plain pattern
+// about one step per character.
 bool MatchPattern(const char* name, const char* pattern) {
-  if (pattern[0] == '*' && pattern[1] == '\0') return true;
-  if (*name == '\0') return *pattern == '\0';
-  if (*pattern == '*') return MatchPattern(name, pattern + 1) || MatchPattern(name + 1, pattern);
-  if (*pattern == '?') return MatchPattern(name + 1, pattern + 1);
-  return *pattern == *name && MatchPattern(name + 1, pattern + 1);
+  const size_t length = std::strlen(pattern);
+  const auto lastStar = [&](size_t at) { return at + 1 == length && pattern[at] == '*'; };
+  // The positions that may stand against the name's next character; none
+  // lies outside low to high.
+  std::vector<char> reached(length + 1, 0);
+  reached[0] = 1;
+  size_t low = 0, high = 0;
+  for (; *name != '\0'; ++name) {
+    // A star that matches nothing lets the position behind it be reached too.
+    for (size_t at = low; at <= high && at < length; ++at) {
+      if (!reached[at]) continue;
+      if (lastStar(at)) return true;
+      if (pattern[at] == '*') {
+        reached[at + 1] = 1;
+        high = std::max(high, at + 1);
+      }
+    }
+    // The name's character: a star keeps its position, "?" and the same character step on.
+    if (high < length) ++high;
+    for (size_t at = high; at > low; --at) {
+      const char step = pattern[at - 1];
+      const bool stepsOn = step == '?' || (step != '*' && step == *name);
+      reached[at] = (reached[at] && pattern[at] == '*') || (reached[at - 1] && stepsOn);
+    }
+    reached[low] = reached[low] && pattern[low] == '*';
+    while (low <= high && !reached[low]) ++low;
+    if (low > high) return false;
+    while (!reached[high]) --high;
+  }
+  for (size_t at = low; at <= high; ++at)
+    if (reached[at] && (at == length || lastStar(at))) return true;
+  return false;
 }
 
 // --- reading ---

@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 
 namespace {
 
@@ -30,7 +29,7 @@ bool SplitParameterLine(const std::string& line, std::string& key, std::string& 
 // The value truncated toward zero as a whole number.
 std::string WholeNumberText(float value) {
   const double whole = std::trunc(static_cast<double>(value));
-  if (std::fabs(whole) < 9.0e18) return IntToStr(static_cast<int64_t>(whole));
+  if (const auto integer = TruncToInt64(whole)) return IntToStr(*integer);
   return FloatToStr(whole);  // beyond a 64-bit integer, or not a number
 }
 

@@ -10,5 +10,6 @@ int main(int argc, char** argv) {
       "DESCRIPTION=x\nColors=\ncolors=a||b|\n",
       "description=long\r\nColors=" + std::string(70, 'a') + "|" + std::string(60, 'b') + "\r\n",
       " description=no car\r\n",
+      "description=emptied\r\nColors=a|b|" + std::string(102, 'c') + "\r\n",
   });
 }

@@ -17,5 +17,11 @@ int main(int argc, char** argv) {
   WriteWholeFile(dir + "car", MakeZipImage(car));
   WriteWholeFile(dir + "extras", MakeZipImage(car, ZipImageOptions{true, true}));
   WriteWholeFile(dir + "long-name", MakeZipImage({{std::string(300, 'n'), "long"}, {"b", "b"}}));
+  WriteWholeFile(dir + "encrypted",
+                 MakeZipImage({{.name = "texture/a.tex", .data = std::string(300, 'a'), .encrypted = true}, {"b", "b"}}));
+  // Entry names are matched as patterns: many stars against a long name.
+  std::string stars;
+  for (int i = 0; i < 40; ++i) stars += "*a";
+  WriteWholeFile(dir + "stars", MakeZipImage({{std::string(200, 'a'), "a", false}, {stars + "b", "b", false}}));
   return 0;
 }

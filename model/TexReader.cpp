@@ -6,7 +6,6 @@
 
 #include <array>
 #include <cstring>
-#include <vector>
 
 namespace {
 
@@ -21,13 +20,19 @@ uint16_t ReadU16(TStream& stream) {
   return LittleEndianU16(bytes);
 }
 
+// The palette types and the 3-byte layout are read into the end of the
+// output buffer and spread forward into 4-byte pixels. Pixel i is written
+// only after its own bytes were taken, and its 4 bytes never reach the bytes
+// of a later pixel, so no second buffer is needed.
+
 // Palette entries are stored blue, green, red, alpha; bytes missing from the
 // file count as zero.
 void DecodePalette(TStream& stream, uint8_t* pixels, size_t count) {
   std::array<uint8_t, kPaletteSize> palette{};
   stream.Read(palette.data(), kPaletteSize);
-  std::vector<uint8_t> indices(count, 0);
-  stream.Read(indices.data(), static_cast<int64_t>(count));
+  uint8_t* indices = pixels + 3 * count;
+  const auto arrived = static_cast<size_t>(stream.Read(indices, static_cast<int64_t>(count)));
+  std::memset(indices + arrived, 0, count - arrived);
   for (size_t i = 0; i < count; ++i) {
     const uint8_t* entry = &palette[indices[i] * 4u];
     uint8_t* pixel = pixels + 4 * i;
@@ -38,11 +43,16 @@ void DecodePalette(TStream& stream, uint8_t* pixels, size_t count) {
   }
 }
 
-// 3-byte pixels into bytes 0-2 of each output pixel; byte 3 stays 255.
+// 3-byte pixels into bytes 0-2 of each output pixel; byte 3 is 255, and so
+// are the bytes missing from the file.
 void DecodeRGB(TStream& stream, uint8_t* pixels, size_t count) {
-  std::vector<uint8_t> data(count * 3);
-  const auto arrived = static_cast<size_t>(stream.Read(data.data(), static_cast<int64_t>(data.size())));
-  for (size_t k = 0; k < arrived; ++k) pixels[4 * (k / 3) + k % 3] = data[k];
+  uint8_t* data = pixels + count;
+  stream.Read(data, static_cast<int64_t>(count * 3));
+  for (size_t i = 0; i < count; ++i) {
+    uint8_t* pixel = pixels + 4 * i;
+    std::memmove(pixel, data + 3 * i, 3);
+    pixel[3] = 255;
+  }
 }
 
 }  // namespace

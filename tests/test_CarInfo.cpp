@@ -95,6 +95,8 @@ TEST(CarInfo, InfoFileShortensNamesRoundRobinToHundredCharacters) {
       {{sixty, sixty}, {std::string(49, 'a'), std::string(50, 'a')}},
       {{"", hundred}, {"", hundred}},
       {{std::string(98, 'c'), "d", "e"}, {std::string(97, 'c'), "", "e"}},
+      // Six steps: a, b, c, then the two emptied names keep their turns, then c again.
+      {{"a", "b", std::string(102, 'c')}, {"", "", std::string(100, 'c')}},
       {{}, {}},
   };
   for (const Case& c : cases) {

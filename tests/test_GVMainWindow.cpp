@@ -1,44 +1,20 @@
-#include "app/GVMainWindow.h"
 #include "archive/ZipViewer.h"
-#include "rtl/Files.h"
 #include "rtl/Text.h"
-#include "support/ArchiveFixture.h"
-#include "support/CarEntries.h"
-#include "support/DialogRecorder.h"
+#include "support/MainWindowFixture.h"
 #include "support/MtxFixture.h"
 #include "support/Pkg3Fixture.h"
 #include "support/SelectedCar.h"
-#include "support/SeparatorScope.h"
-#include "support/TempDir.h"
-#include "vcl/Application.h"
 
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPalette>
+#include <QPushButton>
 #include <QTest>
 #include <filesystem>
 #include <gtest/gtest.h>
 
 namespace {
-
-using Entries = std::vector<FixtureEntry>;
-
-// The folder of the test program, where the form finds its settings file
-// and camera presets; the test has a folder of its own.
-std::string ProgramDir() { return ExtractFilePath(ExecutablePath()); }
-
-// A car with a paintjob per colour; the textures name the colours, so their
-// suffixes are found.
-Entries Car(const std::string& base, const std::string& description, const std::vector<std::string>& colors) {
-  std::vector<std::string> textures;
-  for (const std::string& color : colors) textures.push_back(base + "_" + color);
-  if (textures.empty()) textures.push_back(base + "_plain");
-  return {{"tune/" + base + ".info", colors.empty() ? InfoFile(description) : InfoFile(description, colors)},
-          {"geometry/" + base + ".pkg", PaintedGeometry(textures)}};
-}
-
-Entries Joined(std::initializer_list<Entries> parts) {
-  Entries all;
-  for (const Entries& part : parts) all.insert(all.end(), part.begin(), part.end());
-  return all;
-}
 
 std::vector<std::string> Captions(const TListView& list) {
   std::vector<std::string> captions;
@@ -51,49 +27,6 @@ std::vector<std::string> Items(const TComboBox& comboBox) {
   for (int i = 0; i < comboBox.ItemCount(); ++i) items.push_back(comboBox.Item(i));
   return items;
 }
-
-class MainWindow : public ::testing::Test {
-protected:
-  void SetUp() override {
-    Application->Initialize();
-    std::filesystem::remove_all(ProgramDir() + "data");
-    std::filesystem::remove(ProgramDir() + "Garvel.ini");
-  }
-  void TearDown() override {
-    form.reset();
-    std::filesystem::remove_all(ProgramDir() + "data");
-    std::filesystem::remove(ProgramDir() + "Garvel.ini");
-  }
-
-  void AddCameraPreset(const std::string& name) {
-    std::filesystem::create_directories(ProgramDir() + "data/cameras");
-    WriteWholeFile(ProgramDir() + "data/cameras/" + name + ".txt", "Camera " + name + "\r\n");
-  }
-
-  void Start() { form = std::make_unique<TFormGVMain>(nullptr); }
-
-  // Writes the archive into the test's folder and picks it in the file list.
-  std::string Choose(const Entries& entries, const std::string& name = "cars.ar") {
-    const std::string path = dir.File(name);
-    WriteArchive(path, entries);
-    form->directoryList->SetDirectory(dir.Path() + "empty");
-    form->directoryList->SetDirectory(dir.Path());
-    for (int i = 0; i < form->fileList->ItemCount(); ++i)
-      if (form->fileList->Item(i) == name) form->fileList->SetItemIndex(i);
-    form->fileListChange(form->fileList);
-    return path;
-  }
-
-  // The states of the paintjob buttons Add, Replace and Delete.
-  std::vector<bool> PaintjobButtons() const {
-    return {form->buttonAdd->Enabled(), form->buttonReplace->Enabled(), form->buttonDelete->Enabled()};
-  }
-
-  const SeparatorScope separator{'.'};
-  TempDir dir;
-  DialogRecorder dialogs;
-  std::unique_ptr<TFormGVMain> form;
-};
 
 // --- start-up ---
 
@@ -208,7 +141,12 @@ TEST_F(MainWindow, InvalidPaintjobSuffixesDisableThePaintjobButtons) {
 
 TEST_F(MainWindow, CollapsingTheBrowserPanel) {
   Start();
+  const auto colorOf = [](const TControl* control) {
+    return control->Widget()->palette().color(QPalette::Window).name().toStdString();
+  };
+  const std::string own = colorOf(form->panelLeft);
   form->buttonHideLeftPanelClick(form->buttonHideLeftPanel);
+  EXPECT_EQ(colorOf(form->panelLeft), "#808080");
   EXPECT_EQ(form->panelLeft->Width(), 29);
   EXPECT_EQ(form->panelLeft->Tag, 185);
   EXPECT_EQ(form->buttonHideLeftPanel->Caption(), ">");
@@ -223,6 +161,7 @@ TEST_F(MainWindow, CollapsingTheBrowserPanel) {
   EXPECT_EQ(form->buttonHideLeftPanel->Caption(), "<");
   EXPECT_FALSE(form->labelInfo->Visible());
   EXPECT_TRUE(form->panelLeftMain->Visible());
+  EXPECT_EQ(colorOf(form->panelLeft), own);
 }
 
 TEST_F(MainWindow, AddAndReplaceAreNotAvailable) {
@@ -235,20 +174,20 @@ TEST_F(MainWindow, AddAndReplaceAreNotAvailable) {
 
 // --- editor sheets ---
 
-// A coupe with three paintjobs, wheels, fenders and their matrices, a tune
-// file and a damage file.
-Entries Coupe() {
-  const std::vector<std::string> objects = {"WHL0", "WHL1", "FNDR0", "FNDR1", "WHL2", "WHL3"};
+const std::vector<std::string> kCoupeObjects = {"WHL0", "WHL1", "FNDR0", "FNDR1", "WHL2", "WHL3"};
+
+// A coupe with three paintjobs, wheels and fenders, the matrices of the
+// objects given, a tune file and a damage file.
+Entries Coupe(const std::vector<std::string>& placedObjects = kCoupeObjects) {
   Pkg3Builder geometry;
   geometry.Shaders({{"coupe_red"}, {"coupe_blue"}, {"coupe_green"}}).Mesh("BODY_H", {Pkg3Triangles(1, 0, 0)});
   Entries entries = {{"tune/coupe.info", InfoFile("Coupe", {"red", "blue", "green"})},
                      {"tune/vehicle/coupe.vehcarsim", "Mass 1200\r\n"},
                      {"tune/vehicle/coupe.vehcardamage", "MaxDamage 1\r\n"},
                      {"texture/coupe_red_dmg.tex", "damage"}};
-  for (const std::string& object : objects) {
-    geometry.Mesh(object + "_H", {Pkg3Triangles(1, 0, 0)});
+  for (const std::string& object : kCoupeObjects) geometry.Mesh(object + "_H", {Pkg3Triangles(1, 0, 0)});
+  for (const std::string& object : placedObjects)
     entries.push_back({"geometry/coupe_" + AnsiLowerCase(object) + ".mtx", MtxAt(0, 0, 0)});
-  }
   entries.push_back({"geometry/coupe.pkg", geometry.Bytes()});
   return entries;
 }
@@ -299,6 +238,69 @@ TEST_F(MainWindow, OpticalStepsFollowTheModifierKeys) {
     EXPECT_EQ((form.get()->*c.upDown)->Position(), 0);
     EXPECT_TRUE(form->buttonSaveOpticalTuning->Enabled());
   }
+}
+
+TEST_F(MainWindow, AHeldUpDownButtonRepeats) {
+  Start();
+  for (const int held : {0, 1000}) {
+    Choose(Coupe());
+    QWidget* up = form->frontHeight->Button(btNext);
+    QTest::mousePress(up, Qt::LeftButton);
+    QTest::qWait(held);
+    QTest::mouseRelease(up, Qt::LeftButton);
+    const long steps = std::lround(PositionOf(*form, "whl0")[1] / 0.1f);
+    if (held == 0)
+      EXPECT_EQ(steps, 1);
+    else
+      EXPECT_GT(steps, 1);
+  }
+}
+
+TEST_F(MainWindow, SuspensionButtonsNeedTheMatricesTheyMove) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> placedObjects;
+    bool front, rear;
+  };
+  const Case cases[] = {
+      {"every object", kCoupeObjects, true, true},
+      {"none", {}, false, false},
+      {"a rear wheel", {"WHL3"}, false, true},
+      {"a front fender", {"FNDR1"}, true, false},
+  };
+  Start();
+  for (const Case& c : cases) {
+    Choose(Coupe(c.placedObjects));
+    EXPECT_EQ(form->gbFront->Enabled(), c.front) << c.what;
+    EXPECT_EQ(form->gbRear->Enabled(), c.rear) << c.what;
+  }
+}
+
+TEST_F(MainWindow, ACarThatCannotBeExtractedCannotBeEdited) {
+  const auto withoutCar = [this](const char* when) {
+    EXPECT_FALSE(form->pageControl->Visible()) << when;
+    EXPECT_FALSE(form->pageControl->Enabled()) << when;
+    EXPECT_EQ(form->listViewPaintjobs->ItemCount(), 0) << when;
+    EXPECT_EQ(PaintjobButtons(), (std::vector<bool>{false, false, false})) << when;
+    for (TButton* save : {form->buttonSaveMechanicalTuning, form->buttonSaveOpticalTuning, form->buttonSaveCameras})
+      EXPECT_FALSE(save->Enabled()) << when;
+  };
+  const std::string failure = "Cannot extract geometry file.";
+  Start();
+  // "Broken" comes first in the list and has no geometry.
+  Choose(Joined({{{"tune/broken.info", InfoFile("Broken", {"red"})}}, Coupe()}));
+  EXPECT_EQ(dialogs.Texts(), (std::vector<std::string>{failure}));
+  EXPECT_EQ(form->listViewCars->ItemIndex(), 0);
+  withoutCar("chosen first");
+
+  form->listViewCars->SetItemIndex(1);
+  EXPECT_TRUE(form->pageControl->Visible());
+  form->listViewCars->SetItemIndex(0);
+  withoutCar("chosen after another car");
+  form->listViewCars->SetItemIndex(-1);
+  form->listViewCars->SetItemIndex(0);
+  withoutCar("chosen again");
+  EXPECT_EQ(dialogs.Texts(), (std::vector<std::string>{failure, failure, failure}));
 }
 
 TEST_F(MainWindow, CameraSaveFollowsTheComboBoxes) {
@@ -377,6 +379,46 @@ TEST_F(MainWindow, EachSaveReportsItsResult) {
         EXPECT_EQ(after.count(c.removed), fails ? 1u : 0u) << c.what;
       }
     }
+  }
+}
+
+// --- layout ---
+
+// Where a text of the window does not fit the widget that shows it, or the
+// widget sticks out of its parent.
+std::vector<std::string> CutTexts(const QWidget& top) {
+  std::vector<std::string> cut;
+  const auto check = [&](const QWidget& widget, const QString& text, QSize room) {
+    const QSize needed = widget.fontMetrics().size(0, text);
+    const bool inside = widget.parentWidget()->rect().contains(widget.geometry());
+    if (!inside || needed.width() > room.width() || needed.height() > room.height())
+      cut.push_back(text.toStdString() + " needs " + std::to_string(needed.width()) + " of " +
+                    std::to_string(room.width()) + (inside ? "" : ", outside its parent"));
+  };
+  constexpr int kFrame = 8;  // what a button's or a group box's frame takes of its width
+  for (const QLabel* label : top.findChildren<QLabel*>())
+    if (!label->text().isEmpty()) check(*label, label->text(), label->size());
+  for (const QPushButton* button : top.findChildren<QPushButton*>())
+    check(*button, button->text(), button->size() - QSize(kFrame, 0));
+  for (const QGroupBox* box : top.findChildren<QGroupBox*>())
+    check(*box, box->title(), box->size() - QSize(2 * kFrame, 0));
+  return cut;
+}
+
+TEST_F(MainWindow, TextsFitAtTheMinimumSize) {
+  Start();
+  Choose(Coupe());
+  form->show();
+  form->resize(form->minimumSize());
+  QApplication::processEvents();
+  EXPECT_EQ(form->size(), QSize(790, 550));
+  EXPECT_EQ(CutTexts(*form->panelLeft), std::vector<std::string>{});
+  EXPECT_EQ(CutTexts(*form->panelCenter), std::vector<std::string>{});
+  // The page control lays out only the sheet it shows.
+  for (int i = 0; i < form->pageControl->PageCount(); ++i) {
+    form->pageControl->SetActivePage(form->pageControl->Pages(i));
+    QApplication::processEvents();
+    EXPECT_EQ(CutTexts(*form->pageControl->Pages(i)), std::vector<std::string>{}) << i;
   }
 }
 

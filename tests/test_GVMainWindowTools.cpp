@@ -1,18 +1,27 @@
 #include "app/GVMainWindowClasses.h"
 #include "app/GVMainWindowTools.h"
 #include "car/MechanicalTuning.h"
+#include "rtl/Text.h"
+#include "support/ArchiveFixture.h"
 #include "support/DialogRecorder.h"
 #include "support/SelectedCar.h"
 #include "support/SeparatorScope.h"
 #include "vcl/ExtCtrls.h"
 #include "view/TOpenGLQXPanel.h"
 
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
 #include <gtest/gtest.h>
 
 namespace {
 
 auto kTable = CreateMechanicalTuningTable();
-enum Row { Mass = 0, SteeringLimit = 11, RearBrake = 13 };
+enum Row { Mass = 0, SteeringLimit = 11, FrontBrake = 12, RearBrake = 13, WheelFact = 14 };
 
 // The Qt application comes before the first widget.
 struct QtApplication {
@@ -91,7 +100,8 @@ TEST_F(TuneControls, LoadAndStoreGoThroughTheTuneFile) {
     const char* stored;  // the line written back
   };
   const Case cases[] = {
-      {SteeringLimit, "SteeringLimit 0.35", 349, "0.35", "\tSteeringLimit\t0.349000006914139"},
+      {SteeringLimit, "SteeringLimit 0.35", 350, "0.35", "\tSteeringLimit\t0.349999994039536"},
+      {SteeringLimit, "SteeringLimit 0.3456", 346, "0.35", "\tSteeringLimit\t0.345999985933304"},
       {Mass, "Mass 1234", 12340, "1234", "\tMass\t1234"},
       {Mass, "Mass 1e30", 50000, "5000", "\tMass\t5000"},
       {Mass, "Mass -1e30", 5000, "500", "\tMass\t500"},
@@ -109,6 +119,102 @@ TEST_F(TuneControls, LoadAndStoreGoThroughTheTuneFile) {
 
     tools.StoreMechanicalTuneControls(&car.details);
     EXPECT_EQ((*car.details.tuneFiles.at("tune/vehicle/XXX.vehcarsim"))[0], c.stored) << c.line;
+  }
+}
+
+TEST_F(TuneControls, OnlyParametersInTheTuneFilesCanBeMoved) {
+  struct Case {
+    const char* what;
+    std::vector<FixtureEntry> files;
+    std::set<int> movable;
+  };
+  const Case cases[] = {
+      {"no tune files", {}, {}},
+      {"mass and the first brake line", {{"tune/vehicle/coupe.vehcarsim", "Mass 1200\r\nBrakeCoef 1\r\n"}},
+       {Mass, FrontBrake}},
+      {"the dashboard", {{"tune/coupe_dash.asNode", "WheelFact 2\r\n"}}, {WheelFact}},
+  };
+  GVMainWindowTools tools;
+  tools.CreateMechanicalTuneControls(&parent, kTable, &saveButton);
+  for (const Case& c : cases) {
+    SelectedCar car(c.files);
+    tools.LoadMechanicalTuneControls(&car.details);
+    for (int r = 0; r < static_cast<int>(kTable.size()); ++r)
+      EXPECT_EQ(tools.tuneControls[r]->trackBar->Enabled(), c.movable.count(r) != 0) << c.what << " row " << r;
+  }
+}
+
+// units / 10^digits, written exactly: FixedText(-745, 2) is "-7.45".
+std::string FixedText(long long units, int digits) {
+  std::string text = std::to_string(std::llabs(units));
+  if (digits > 0) {
+    text.insert(0, static_cast<size_t>(std::max(0, digits + 1 - static_cast<int>(text.size()))), '0');
+    text.insert(text.size() - static_cast<size_t>(digits), ".");
+  }
+  return (units < 0 ? "-" : "") + text;
+}
+
+float FloatOf(const std::string& text) {
+  float value = 0;
+  std::from_chars(text.data(), text.data() + text.size(), value);
+  return value;
+}
+
+std::vector<std::string> LinesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  for (size_t start = 0, end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+    lines.push_back(text.substr(start, end - start));
+  return lines;
+}
+
+std::string PathOf(const MechanicalTuning& row) {
+  std::string path = row.fileTemplate;
+  return path.replace(path.find("XXX"), 3, "coupe");
+}
+
+TEST_F(TuneControls, UntouchedValuesSurviveASave) {
+  GVMainWindowTools tools;
+  tools.CreateMechanicalTuneControls(&parent, kTable, &saveButton);
+  // Every row at a quarter, half and three quarters of its range: on its
+  // step, and six tenths of a position above it, where the next position
+  // is the nearest.
+  for (const int quarter : {1, 2, 3}) {
+    for (const bool onStep : {true, false}) {
+      std::map<std::string, std::string> files;  // archive path -> text
+      std::vector<std::string> texts;
+      std::vector<int> positions;
+      for (size_t r = 0; r < kTable.size(); ++r) {
+        const MechanicalTuning& row = *kTable[r];
+        const int decimals = tools.tuneControls[r]->decimals;
+        const long long scale = PowerPlusOne(10, static_cast<unsigned>(decimals));
+        const long long first = std::llround(scale * static_cast<double>(row.minValue));
+        const long long step = std::llround(scale * static_cast<double>(row.step));
+        const long long steps = (std::llround(scale * static_cast<double>(row.maxValue)) - first) / step;
+        const long long position = first + steps * quarter / 4 * step;
+        texts.push_back(onStep ? FixedText(position / 10, decimals) : FixedText(position * 10 + 6, decimals + 2));
+        positions.push_back(static_cast<int>(onStep ? position : position + 1));
+        files[PathOf(row)] += row.name + " " + texts.back() + "\r\n";
+      }
+      std::vector<FixtureEntry> entries;
+      for (const auto& [path, text] : files) entries.push_back({path, text});
+      SelectedCar car(entries);
+      tools.LoadMechanicalTuneControls(&car.details);
+      tools.StoreMechanicalTuneControls(&car.details);
+      ASSERT_TRUE(car.details.SaveMechanicalTuning(car.archive));
+
+      const auto saved = ReadArchiveEntries(car.Path());
+      std::map<std::string, size_t> linesRead;  // per file
+      for (size_t r = 0; r < kTable.size(); ++r) {
+        const MechanicalTuning& row = *kTable[r];
+        EXPECT_EQ(tools.tuneControls[r]->trackBar->Position(), positions[r]) << row.name << " " << texts[r];
+        const std::string path = PathOf(row);
+        const std::string line = LinesOf(saved.at(AnsiLowerCase(path))).at(linesRead[path]++);
+        const std::string written = line.substr(line.rfind('\t') + 1);
+        if (onStep) {
+          EXPECT_EQ(FloatOf(written), FloatOf(texts[r])) << row.name << " " << texts[r] << " saved as " << written;
+        }
+      }
+    }
   }
 }
 

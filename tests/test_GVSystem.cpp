@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace {
 
@@ -199,11 +200,22 @@ TEST_F(Core, UnwritableProgramDirectoryWritesAndShowsNothing) {
 // --- start-up and car selection ---
 
 TEST(CoreInit, ProgramDirectoryPresetsAndTuningTable) {
+  const std::string programDir = ExtractFilePath(ExecutablePath());
+  const std::string presets = programDir + "data/cameras/";
+  std::filesystem::remove_all(programDir + "data");
+  std::filesystem::create_directories(presets);
+  WriteWholeFile(presets + "hood.txt", "hood view\n");
+  WriteWholeFile(presets + "far.txt", "far view\r\nline 2");
+  WriteWholeFile(presets + "notes.doc", "no preset");
   GVSystem core;
   core.Init();
-  EXPECT_EQ(core.appDir, ExtractFilePath(ExecutablePath()));
+  std::filesystem::remove_all(programDir + "data");
+
+  EXPECT_EQ(core.appDir, programDir);
   EXPECT_EQ(core.appDir.back(), '/');
-  EXPECT_EQ(core.cameraSettings.size(), LoadCameraSettings(core.appDir + "data/cameras").size());
+  std::map<std::string, std::string> loaded;  // the folder search gives no order
+  for (const auto& preset : core.cameraSettings) loaded[preset->name] = preset->lines->Text();
+  EXPECT_EQ(loaded, (std::map<std::string, std::string>{{"far", "far view\r\nline 2\r\n"}, {"hood", "hood view\r\n"}}));
   EXPECT_EQ(core.mechanicalTunings.size(), 15u);
   EXPECT_EQ(core.GetMechanicalTuningFiles()->Text(), "tune/XXX_dash.asNode\r\ntune/vehicle/XXX.vehcarsim\r\n");
 }
@@ -234,6 +246,25 @@ TEST_F(Core, SelectingACarExtractsItOnce) {
   EXPECT_EQ(core.carDetails.model.meshes.Count(), 0);
   EXPECT_EQ(core.loadedPaintjob, 1);
   EXPECT_TRUE(progress.Steps().empty());
+}
+
+TEST_F(Core, CarNamedWithAnAnsiCapitalIsListedAndLoadsWithItsTextures) {
+  // The directory lower-cases A to Z only, so the name keeps its 0xC9.
+  Open({{"Tune/\xC9Lan.INFO", InfoFile("\xC9lan GT", {"Red"})},
+        {"GEOMETRY/\xC9lan.pkg", PaintedGeometry({"\xC9lan_Red"})},
+        {"tune/vehicle/\xC9LAN.vehcarsim", "Mass 1200\r\n"},
+        {"texture/\xC9lan_red.tex", "red"}});
+  ASSERT_EQ(Cars(), std::vector<std::string>{"\xC9lan GT:\xC9lan"});
+
+  ASSERT_TRUE(core.SelectCar(0));
+  EXPECT_EQ(core.carDetails.model.meshes.Count(), 1);
+  EXPECT_EQ(core.carDetails.tuneFiles.count("tune/vehicle/XXX.vehcarsim"), 1u);
+  EXPECT_TRUE(dialogs.Boxes().empty());
+
+  const std::shared_ptr<TStringList> names = core.carDetails.model.GetTextureNames();
+  const auto image = core.ExtractTextureFiles(names);
+  ASSERT_EQ(names->Count(), 1);
+  EXPECT_EQ(BytesOf(*ARArchive::ExtractFromZip(image, "texture/" + (*names)[0] + ".tex")), "red");
 }
 
 TEST_F(Core, SelectionRefusesAnIndexOutsideTheCars) {

@@ -1,5 +1,6 @@
 #include "app/GVSystem.h"
 #include "support/ArchiveFixture.h"
+#include "support/CarEntries.h"
 #include "support/DialogRecorder.h"
 #include "support/ImageMagick.h"
 #include "support/ScreenWindow.h"
@@ -10,6 +11,8 @@
 #include "view/TOpenGLQXPanel.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 namespace {
 
@@ -97,7 +100,7 @@ TEST_F(CoreTextures, FirstCandidateFoundIsUploadedIntoBankZero) {
   EXPECT_TRUE(dialogs.Boxes().empty());
 }
 
-TEST_F(CoreTextures, SlotWithoutTextureKeepsItsImage) {
+TEST_F(CoreTextures, SlotOfATextureNotFoundIsEmptied) {
   WriteArchive(dir.File("cars.ar"), {{"texture/body_red.tex", Tex()}});
   ASSERT_TRUE(core.AnalyzeARFile(dir.File("cars.ar")));
   auto* material = new CMaterial;
@@ -108,7 +111,62 @@ TEST_F(CoreTextures, SlotWithoutTextureKeepsItsImage) {
   EXPECT_EQ(SlotSize(0), kTexSize);
   EXPECT_TRUE(core.ExtractTextures(1, &renderer));
   EXPECT_EQ(material->textureName, "body_gone");
+  EXPECT_EQ(SlotSize(0), 0);
+  EXPECT_EQ(core.loadedPaintjob, 1);
+}
+
+// Two cars of one paintjob each, "Car A" with its texture, "Car B" with the
+// entries given.
+void WriteCars(const std::string& path, const std::vector<FixtureEntry>& textureOfB) {
+  std::vector<FixtureEntry> entries = {
+      {"tune/cara.info", InfoFile("Car A", {"red"})}, {"geometry/cara.pkg", PaintedGeometry({"cara_red"})},
+      {"tune/carb.info", InfoFile("Car B", {"red"})}, {"geometry/carb.pkg", PaintedGeometry({"carb_red"})},
+      {"texture/cara_red.tex", Tex()}};
+  entries.insert(entries.end(), textureOfB.begin(), textureOfB.end());
+  WriteArchive(path, entries);
+}
+
+TEST_F(CoreTextures, CarWhoseTextureFailsShowsNoImageOfTheCarBefore) {
+  TgaHeader colourMapped;
+  colourMapped.colourMapType = 1;
+  const struct {
+    const char* name;
+    std::vector<FixtureEntry> textureOfB;
+    std::vector<std::string> boxes;
+    bool remembered;  // the paintjob counts as loaded
+  } cases[] = {
+      {"damaged JPEG", {{"jpg/carb_red.jpg", "\xFF\xD8\xFF\xDB garbage"}}, {"Error in JPEG file"}, false},
+      {"TGA of a colour map", {{"texture/carb_red.tga", TgaHeaderBytes(colourMapped) + "abc"}}, {}, false},
+      {"no texture", {}, {}, true},
+  };
+  for (const auto& c : cases) {
+    WriteCars(dir.File("cars.ar"), c.textureOfB);
+    ASSERT_TRUE(core.AnalyzeARFile(dir.File("cars.ar")));
+    ASSERT_TRUE(core.SelectCar(0));
+    EXPECT_TRUE(core.ExtractTextures(0, &renderer));
+    ASSERT_EQ(SlotSize(0), kTexSize) << c.name;
+
+    ASSERT_TRUE(core.SelectCar(1));
+    dialogs.Clear();
+    EXPECT_TRUE(core.ExtractTextures(0, &renderer));
+    EXPECT_EQ(SlotSize(0), 0) << c.name;
+    EXPECT_EQ(dialogs.Texts(), c.boxes) << c.name;
+    EXPECT_EQ(core.loadedPaintjob, c.remembered ? 0 : -1) << c.name;
+  }
+}
+
+TEST_F(CoreTextures, PaintjobThatFailedToLoadIsLoadedWhenChosenAgain) {
+  const std::string archive = dir.File("cars.ar");
+  WriteCars(archive, {});
+  ASSERT_TRUE(core.AnalyzeARFile(archive));
+  ASSERT_TRUE(core.SelectCar(0));
+  ASSERT_EQ(std::rename(archive.c_str(), dir.File("away.ar").c_str()), 0);
+  EXPECT_ANY_THROW(core.ExtractTextures(0, &renderer));
+
+  ASSERT_EQ(std::rename(dir.File("away.ar").c_str(), archive.c_str()), 0);
+  EXPECT_TRUE(core.ExtractTextures(0, &renderer));
   EXPECT_EQ(SlotSize(0), kTexSize);
+  EXPECT_EQ(core.loadedPaintjob, 0);
 }
 
 }  // namespace

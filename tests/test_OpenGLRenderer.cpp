@@ -258,20 +258,51 @@ TEST_F(Renderer, TextureOutsideTheBanksUploadsNothing) {
   }
 }
 
-TEST_F(Renderer, DamagedJpegKeepsTheSlotAndTheNextTextureLoads) {
-  auto first = MemoryStreamOf(FourColourTga());
-  renderer.LoadTexture(first, kTextureTGA, 3, 0);
+// Whatever keeps a texture from loading leaves its slot empty: the faces show
+// their lit material colour, never the image the slot held before.
+TEST_F(Renderer, FailedTextureEmptiesItsSlot) {
+  AddMaterial(model, {255, 255, 255});
+  AddSquare(model, -2, -2, 2, 2, 0);
+  TgaHeader colourMapped;
+  colourMapped.colourMapType = 1;
+  const struct {
+    const char* name;
+    std::shared_ptr<TMemoryStream> stream;
+    int format;
+    std::string tempFile;
+  } cases[] = {
+      {"damaged JPEG", MemoryStreamOf("\xFF\xD8\xFF\xDB garbage"), kTextureJPEG, renderer.tempFile},
+      {"refused TGA", MemoryStreamOf(TgaHeaderBytes(colourMapped) + "\x01\x02\x03"), kTextureTGA, renderer.tempFile},
+      {"unknown format", MemoryStreamOf(FourColourTga()), 4, renderer.tempFile},
+      {"no stream", nullptr, kTextureTGA, renderer.tempFile},
+      {"no temporary file", MemoryStreamOf(FourColourTga()), kTextureTGA, dir.File("absent/tempOGL.tmp")},
+  };
+  const std::string tempFile = renderer.tempFile;
+  for (auto c : cases) {
+    auto good = MemoryStreamOf(FourColourTga());
+    ASSERT_TRUE(renderer.LoadTexture(good, kTextureTGA, 0, 0));
+    renderer.tempFile = c.tempFile;
+    EXPECT_FALSE(renderer.LoadTexture(c.stream, c.format, 0, 0)) << c.name;
+    renderer.tempFile = tempFile;
+    EXPECT_EQ(BoundTextureWidth(), 0) << c.name;
+    Draw();
+    for (const auto& [x, y] : {std::pair{-1.0, -1.0}, std::pair{1.0, -1.0}, std::pair{-1.0, 1.0}, std::pair{1.0, 1.0}}) {
+      const auto point = WindowPoint(x, y, 0);
+      const Rgb pixel = PixelAt(point[0], point[1]);
+      for (size_t i = 0; i < 3; ++i) EXPECT_GT(pixel[i], 100) << c.name << " at " << x << "," << y;
+    }
+  }
+  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Error in JPEG file"});
+}
+
+TEST_F(Renderer, TextureAfterAFailedOneLoadsAndStaysBound) {
   auto damaged = MemoryStreamOf("\xFF\xD8\xFF\xDB garbage");
   renderer.LoadTexture(damaged, kTextureJPEG, 3, 0);
-  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Error in JPEG file"});
-  glBindTexture(GL_TEXTURE_2D, renderer.textureBank[0][3]);
-  EXPECT_EQ(BoundTextureWidth(), 2);
-
   TgaHeader wide;
   wide.width = 5;
   auto next = MemoryStreamOf(TgaHeaderBytes(wide) + std::string(15, '\x10'));
-  renderer.LoadTexture(next, kTextureTGA, 4, 0);
-  EXPECT_EQ(BoundTextureWidth(), 5);  // the new texture stays bound
+  EXPECT_TRUE(renderer.LoadTexture(next, kTextureTGA, 4, 0));
+  EXPECT_EQ(BoundTextureWidth(), 5);
   EXPECT_EQ(dialogs.Boxes().size(), 1u);
 }
 

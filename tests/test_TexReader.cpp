@@ -4,6 +4,30 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+// Bytes requested from operator new while a decoding is watched.
+bool watching = false;
+size_t requested = 0;
+
+void* Allocate(size_t size) {
+  if (watching) requested += size;
+  if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
+  throw std::bad_alloc();
+}
+
+}  // namespace
+
+void* operator new(size_t size) { return Allocate(size); }
+void* operator new[](size_t size) { return Allocate(size); }
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete[](void* block) noexcept { std::free(block); }
+void operator delete(void* block, size_t) noexcept { std::free(block); }
+void operator delete[](void* block, size_t) noexcept { std::free(block); }
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -80,6 +104,28 @@ TEST(LoadTex, ShortFilesFillWith255OrZero) {
   const Decoded cut = Decode(TexFile(4, 4, kTexRGBA, "").substr(0, 3));
   EXPECT_TRUE(cut.loaded);
   EXPECT_EQ(cut.width * cut.height * 4, static_cast<int>(cut.pixels.size()));
+}
+
+// The pixels are decoded in the output buffer itself: besides it only a few
+// small blocks (the file stream) are allocated, whatever the image's size.
+TEST(LoadTex, AllocatesNothingSizedByTheImageButItsOutput) {
+  constexpr int kSide = 512;
+  constexpr size_t kOutput = size_t{kSide} * kSide * 4;
+  TempDir dir;
+  for (uint16_t type : {kTexPalette, kTexRGB, kTexRGBA}) {
+    for (const bool complete : {true, false}) {
+      const std::string file = TexFilled(kSide, kSide, type, {1, 2, 3, 4});
+      WriteWholeFile(dir.File("t.tex"), complete ? file : file.substr(0, 14));
+      int width = 0, height = 0;
+      requested = 0;
+      watching = true;
+      const std::unique_ptr<uint8_t[]> pixels = LoadTex(dir.File("t.tex"), &width, &height);
+      watching = false;
+      ASSERT_NE(pixels, nullptr);
+      EXPECT_GE(requested, kOutput);
+      EXPECT_LE(requested, kOutput + 64 * 1024) << "type " << type << (complete ? "" : ", header only");
+    }
+  }
 }
 
 TEST(LoadTex, RefusesHugeImagesAndMissingFiles) {

@@ -2,7 +2,11 @@
 #include "rtl/Text.h"
 #include "support/SeparatorScope.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
+#include <iomanip>
+#include <limits>
+#include <optional>
 
 namespace {
 
@@ -85,10 +89,21 @@ TEST(Text, StrToFloatAcceptsNumbersAndRejectsTheRest) {
   const struct {
     const char* text;
     double value;
-  } good[] = {{"1.5", 1.5}, {" -2 ", -2}, {"+3.", 3}, {".5", 0.5}, {"1e3", 1000}, {"2.5E-1", 0.25}};
-  for (const auto& c : good) EXPECT_DOUBLE_EQ(StrToFloat(c.text), c.value) << c.text;
+  } good[] = {
+      {"1.5", 1.5}, {" -2 ", -2}, {"+3.", 3}, {".5", 0.5}, {"1e3", 1000}, {"2.5E-1", 0.25},
+      // Too small for a double: 0 with its sign, or the nearest subnormal.
+      {"1e-400", 0}, {"-1e-400", -0.0}, {"0.000001e-99999999999999999999", 0},
+      {"1e-310", 1e-310}, {"5e-324", std::numeric_limits<double>::denorm_min()},
+      {"1.7976931348623157e308", std::numeric_limits<double>::max()},
+  };
+  for (const auto& c : good) {
+    const double value = StrToFloat(c.text);
+    EXPECT_EQ(value, c.value) << c.text;
+    EXPECT_EQ(std::signbit(value), std::signbit(c.value)) << c.text;
+  }
 
-  for (const char* bad : {"", " ", "1,5", "abc", "1.5x", "e5", "1e", ".", "--1", "\t1"}) {
+  for (const char* bad : {"", " ", "1,5", "abc", "1.5x", "e5", "1e", ".", "--1", "\t1", "1e400", "-1e400",
+                          "1.8e308", "1e99999999999999999999"}) {
     try {
       StrToFloat(bad);
       ADD_FAILURE() << "accepted '" << bad << "'";
@@ -102,6 +117,32 @@ TEST(Text, IntToStr) {
   EXPECT_EQ(IntToStr(0), "0");
   EXPECT_EQ(IntToStr(-17), "-17");
   EXPECT_EQ(IntToStr(4294967296LL), "4294967296");
+}
+
+TEST(Text, TruncToInt64InsideTheRangeOnly) {
+  constexpr double kTwoTo63 = 9223372036854775808.0;
+  const struct {
+    double value;
+    std::optional<int64_t> expected;
+  } cases[] = {
+      {0, 0},
+      {-0.9, 0},
+      {5.7, 5},
+      {-5.7, -5},
+      {9.0e18, 9000000000000000000},
+      {9.2e18, 9200000000000000000},
+      {9223372036854774784.0, 9223372036854774784},  // the last double below 2^63
+      {-kTwoTo63, std::numeric_limits<int64_t>::min()},
+      {kTwoTo63, std::nullopt},
+      {-9223372036854777856.0, std::nullopt},  // the first double below -2^63
+      {1e19, std::nullopt},
+      {1e20, std::nullopt},
+      {-1e40, std::nullopt},
+      {std::numeric_limits<double>::infinity(), std::nullopt},
+      {-std::numeric_limits<double>::infinity(), std::nullopt},
+      {std::numeric_limits<double>::quiet_NaN(), std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TruncToInt64(c.value), c.expected) << std::setprecision(20) << c.value;
 }
 
 TEST(Text, AnsiAndUtf8RoundTrip) {

@@ -4,6 +4,7 @@
 #include "support/DialogRecorder.h"
 #include "support/MemoryStream.h"
 #include "support/ImageMagick.h"
+#include "support/JpegFixture.h"
 #include "support/TempDir.h"
 #include "support/TexFixture.h"
 #include "support/TgaFixture.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <unistd.h>
 
 namespace {
@@ -125,6 +127,17 @@ INSTANTIATE_TEST_SUITE_P(
                 0, 2, 1, Px(1, 2, 3, 4) + Px(5, 6, 7, 8)},
         TgaCase{"RunLengthEndsAtRowZeroMidPacket",
                 TgaHeaderBytes(Header(10, 1, 1, 24)) + TgaRun(128, kBlue), 0, 1, 1, Px(3, 2, 1, 255)},
+        // Past the end of a short file every pixel is 255 in all four bytes.
+        TgaCase{"HeaderOnly", TgaHeaderBytes(Header(2, 300, 200, 32)), 0, 300, 200,
+                std::string(300 * 200 * 4, '\xFF')},
+        TgaCase{"RunLengthHeaderOnly", TgaHeaderBytes(Header(10, 300, 200, 24)), 0, 300, 200,
+                std::string(300 * 200 * 4, '\xFF')},
+        TgaCase{"RunLengthCutInsideARawPacket",
+                TgaHeaderBytes(Header(10, 3, 1, 24)) + "\x02" + kBlue + "\x05", 0, 3, 1,
+                Px(3, 2, 1, 255) + Px(255, 255, 5, 255) + Px(255, 255, 255, 255)},
+        TgaCase{"RunLengthCutAfterARun",
+                TgaHeaderBytes(Header(10, 2, 2, 32)) + TgaRun(1, TgaPixel(1, 2, 3, 4, 32)), 0, 2, 2,
+                Px(255, 255, 255, 255) + Px(255, 255, 255, 255) + Px(1, 2, 3, 4) + Px(255, 255, 255, 255)},
         TgaCase{"RunLengthOfWidthZeroEndsAtOnce", TgaHeaderBytes(Header(10, 0, 5, 24)), 0, 0, 5, ""},
         TgaCase{"RunLengthOfHeightZeroEndsAtOnce", TgaHeaderBytes(Header(10, 4, 0, 32)), 0, 4, 0, ""},
         TgaCase{"ImageType1", TgaHeaderBytes(Header(1, 1, 1, 24)) + kBlue, -1, 0, 0, ""},
@@ -143,55 +156,118 @@ TEST(LoadTGA, MissingFileIsMinus3) {
   EXPECT_EQ(LoadTGA(dir.File("absent.tga"), &pixels, &width, &height, &depth), -3);
 }
 
+int LargestDifference(const std::string& a, const std::string& b) {
+  int worst = 0;
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+    worst = std::max(worst, std::abs(static_cast<unsigned char>(a[i]) - static_cast<unsigned char>(b[i])));
+  return worst;
+}
+
+constexpr int kPictureWidth = 37, kPictureHeight = 21;
+
 struct ImageMagickCase {
   const char* name;
   const char* extension;
   int format;
-  std::vector<std::string> options;
-  bool alpha;
-  bool topDown;   // the file stores its top row first
+  std::function<bool(const std::string& file)> write;
+  bool topDown;   // a TGA file that stores its top row first
   int tolerance;  // largest difference per byte
 };
+
+// The pattern written by ImageMagick with the options.
+std::function<bool(const std::string&)> Written(std::vector<std::string> options, bool alpha) {
+  return [options, alpha](const std::string& file) {
+    return WriteImage(file, kPictureWidth, kPictureHeight, PatternRGBA(kPictureWidth, kPictureHeight), alpha,
+                      options);
+  };
+}
+
+// The pattern's bytes taken as CMYK samples, stored the Adobe way.
+std::function<bool(const std::string&)> InAdobeInk(JpegInk ink) {
+  return [ink](const std::string& file) {
+    WriteWholeFile(file, FourComponentJpeg(kPictureWidth, kPictureHeight,
+                                           PatternRGBA(kPictureWidth, kPictureHeight), ink, true));
+    return true;
+  };
+}
+
+void PrintTo(const ImageMagickCase& c, std::ostream* out) { *out << c.name; }
 
 class AgainstImageMagick : public Decoding, public ::testing::WithParamInterface<ImageMagickCase> {};
 
 TEST_P(AgainstImageMagick, SamePixels) {
   const ImageMagickCase& c = GetParam();
-  const int width = 37, height = 21;
   const std::string file = dir.File(std::string("picture.") + c.extension);
-  ASSERT_TRUE(WriteImage(file, width, height, PatternRGBA(width, height), c.alpha, c.options));
+  ASSERT_TRUE(c.write(file));
+  const std::string bytes = ReadWholeFile(file);
+  if (c.format == kTextureTGA) {
+    ASSERT_GT(bytes.size(), 18u);
+    ASSERT_EQ((bytes[17] & 0x20) != 0, c.topDown) << "the origin the file gives";
+  }
   const std::string reference = ReadImageRGBA(file);
-  ASSERT_EQ(reference.size(), static_cast<size_t>(width) * height * 4);
+  ASSERT_EQ(reference.size(), static_cast<size_t>(kPictureWidth) * kPictureHeight * 4);
 
-  int decodedWidth = 0, decodedHeight = 0;
-  const std::string decoded = Decode(ReadWholeFile(file), c.format, &decodedWidth, &decodedHeight);
-  ASSERT_EQ(decodedWidth, width);
-  ASSERT_EQ(decodedHeight, height);
+  int width = 0, height = 0;
+  const std::string decoded = Decode(bytes, c.format, &width, &height);
+  ASSERT_EQ(width, kPictureWidth);
+  ASSERT_EQ(height, kPictureHeight);
   // The decoder ignores the origin bit: a file stored top row first comes out flipped.
   const std::string expected = c.topDown ? Flipped(reference, width, height) : reference;
   ASSERT_EQ(decoded.size(), expected.size());
-  int worst = 0;
-  for (size_t i = 0; i < decoded.size(); ++i)
-    worst = std::max(worst, std::abs(static_cast<unsigned char>(decoded[i]) -
-                                     static_cast<unsigned char>(expected[i])));
-  EXPECT_LE(worst, c.tolerance);
+  EXPECT_LE(LargestDifference(decoded, expected), c.tolerance);
   EXPECT_TRUE(dialogs.Boxes().empty());
   EXPECT_FALSE(FileExists(renderer.tempFile));
 }
 
+// ImageMagick 6 stores TGA files bottom row first unless told otherwise and
+// ImageMagick 7 top row first, so every TGA case names its origin. For CMYK
+// ImageMagick writes YCCK with the Adobe marker; Adobe CMYK without the
+// conversion is written through libjpeg.
 INSTANTIATE_TEST_SUITE_P(
     Files, AgainstImageMagick,
     ::testing::Values(
-        ImageMagickCase{"Tga24", "tga", kTextureTGA, {"-compress", "None"}, false, false, 0},
-        ImageMagickCase{"Tga32", "tga", kTextureTGA, {"-compress", "None"}, true, false, 0},
-        ImageMagickCase{"Tga24RunLength", "tga", kTextureTGA, {"-compress", "RLE"}, false, false, 0},
-        ImageMagickCase{"Tga32RunLength", "tga", kTextureTGA, {"-compress", "RLE"}, true, false, 0},
-        ImageMagickCase{"Tga32TopLeft", "tga", kTextureTGA, {"-orient", "TopLeft", "-compress", "None"}, true, true, 0},
-        ImageMagickCase{"Tga24RunLengthTopLeft", "tga", kTextureTGA, {"-orient", "TopLeft", "-compress", "RLE"}, false, true, 0},
-        ImageMagickCase{"Jpeg", "jpg", kTextureJPEG, {"-quality", "90"}, false, false, 3},
-        ImageMagickCase{"JpegGrey", "jpg", kTextureJPEG, {"-colorspace", "Gray"}, false, false, 3},
-        ImageMagickCase{"JpegProgressive", "jpg", kTextureJPEG, {"-interlace", "JPEG"}, false, false, 3}),
+        ImageMagickCase{"Tga24", "tga", kTextureTGA, Written({"-orient", "BottomLeft", "-compress", "None"}, false), false, 0},
+        ImageMagickCase{"Tga32", "tga", kTextureTGA, Written({"-orient", "BottomLeft", "-compress", "None"}, true), false, 0},
+        ImageMagickCase{"Tga24RunLength", "tga", kTextureTGA, Written({"-orient", "BottomLeft", "-compress", "RLE"}, false), false, 0},
+        ImageMagickCase{"Tga32RunLength", "tga", kTextureTGA, Written({"-orient", "BottomLeft", "-compress", "RLE"}, true), false, 0},
+        ImageMagickCase{"Tga24TopLeft", "tga", kTextureTGA, Written({"-orient", "TopLeft", "-compress", "None"}, false), true, 0},
+        ImageMagickCase{"Tga32TopLeft", "tga", kTextureTGA, Written({"-orient", "TopLeft", "-compress", "None"}, true), true, 0},
+        ImageMagickCase{"Tga24RunLengthTopLeft", "tga", kTextureTGA, Written({"-orient", "TopLeft", "-compress", "RLE"}, false), true, 0},
+        ImageMagickCase{"Tga32RunLengthTopLeft", "tga", kTextureTGA, Written({"-orient", "TopLeft", "-compress", "RLE"}, true), true, 0},
+        ImageMagickCase{"Jpeg", "jpg", kTextureJPEG, Written({"-quality", "90"}, false), false, 3},
+        ImageMagickCase{"JpegGrey", "jpg", kTextureJPEG, Written({"-colorspace", "Gray"}, false), false, 3},
+        ImageMagickCase{"JpegProgressive", "jpg", kTextureJPEG, Written({"-interlace", "JPEG"}, false), false, 3},
+        ImageMagickCase{"JpegCmyk", "jpg", kTextureJPEG, Written({"-colorspace", "CMYK"}, false), false, 3},
+        ImageMagickCase{"JpegCmykProgressive", "jpg", kTextureJPEG, Written({"-colorspace", "CMYK", "-interlace", "JPEG"}, false), false, 3},
+        ImageMagickCase{"JpegAdobeCmyk", "jpg", kTextureJPEG, InAdobeInk(JpegInk::Cmyk), false, 3},
+        ImageMagickCase{"JpegAdobeYcck", "jpg", kTextureJPEG, InAdobeInk(JpegInk::Ycck), false, 3}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Adobe CMYK is inverted (0 is full ink); without the marker the samples are
+// plain ink amounts. ImageMagick takes every CMYK file as inverted, so the
+// colours here are worked out from the samples.
+TEST_F(Decoding, InkIsInvertedWhereTheAdobeMarkerSaysSo) {
+  const struct {
+    JpegInk ink;
+    bool adobeMarker;
+    std::string rgba;
+  } cases[] = {
+      {JpegInk::Cmyk, true, Px(35, 86, 138, 255)},
+      {JpegInk::Ycck, true, Px(35, 86, 138, 255)},
+      {JpegInk::Cmyk, false, Px(30, 21, 13, 255)},
+  };
+  std::string samples;
+  for (int i = 0; i < 16 * 16; ++i) samples += "\x28\x64\xA0\xDC";  // 40, 100, 160, 220
+  for (const auto& c : cases) {
+    int width = 0, height = 0;
+    const std::string decoded = Decode(FourComponentJpeg(16, 16, samples, c.ink, c.adobeMarker), kTextureJPEG, &width, &height);
+    ASSERT_EQ(decoded.size(), 16u * 16 * 4);
+    std::string expected;
+    for (int i = 0; i < 16 * 16; ++i) expected += c.rgba;
+    EXPECT_LE(LargestDifference(decoded, expected), 2) << static_cast<int>(c.ink) << c.adobeMarker;
+  }
+  EXPECT_TRUE(dialogs.Boxes().empty());
+}
 
 TEST_F(Decoding, NoStreamOrUnknownFormatGivesNothing) {
   std::shared_ptr<TMemoryStream> none;
@@ -244,16 +320,38 @@ TEST_F(Decoding, DamagedJpegShowsOneBoxAndTheNextDecodes) {
   EXPECT_EQ(dialogs.Boxes().size(), 1u);
 }
 
-TEST_F(Decoding, JpegLargerThanAnyTextureIsRefused) {
+// A JPEG written by ImageMagick with the size in its frame header changed.
+std::string WithAnnouncedSize(const TempDir& dir, const std::vector<std::string>& options, int width,
+                              int height) {
   const std::string file = dir.File("small.jpg");
-  ASSERT_TRUE(WriteImage(file, 8, 8, PatternRGBA(8, 8), false, {}));
+  if (!WriteImage(file, 16, 16, PatternRGBA(16, 16), false, options)) return {};
   std::string bytes = ReadWholeFile(file);
-  const size_t frame = bytes.find("\xFF\xC0");
-  ASSERT_NE(frame, std::string::npos);
-  bytes[frame + 7] = '\x40';  // width 0x4001: 16385
-  bytes[frame + 8] = '\x01';
+  size_t frame = std::string::npos;
+  for (const char* marker : {"\xFF\xC0", "\xFF\xC2"}) frame = std::min(frame, bytes.find(marker));
+  if (frame == std::string::npos) return {};
+  bytes[frame + 5] = static_cast<char>(height >> 8);
+  bytes[frame + 6] = static_cast<char>(height);
+  bytes[frame + 7] = static_cast<char>(width >> 8);
+  bytes[frame + 8] = static_cast<char>(width);
+  return bytes;
+}
+
+TEST_F(Decoding, JpegLargerThanAnyTextureIsRefused) {
+  const std::string bytes = WithAnnouncedSize(dir, {}, 16385, 8);
+  ASSERT_FALSE(bytes.empty());
   int width = 0, height = 0;
   EXPECT_EQ(Decode(bytes, kTextureJPEG, &width, &height), "");
+}
+
+// A progressive file is held whole in the decoder: one that announces more
+// than the decoder may hold is refused, however few bytes follow.
+TEST_F(Decoding, ProgressiveJpegTooLargeToHoldIsRefused) {
+  const std::string bytes = WithAnnouncedSize(dir, {"-interlace", "JPEG", "-sampling-factor", "1x1"}, 16384, 1600);
+  ASSERT_FALSE(bytes.empty());
+  ASSERT_LT(bytes.size(), 2000u);
+  int width = 0, height = 0;
+  EXPECT_EQ(Decode(bytes, kTextureJPEG, &width, &height).size(), 0u);
+  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Error in JPEG file"});
 }
 
 }  // namespace

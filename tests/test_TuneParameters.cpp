@@ -6,8 +6,10 @@
 #include "support/SelectedCar.h"
 #include "support/SeparatorScope.h"
 
+#include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 
@@ -52,6 +54,7 @@ TEST_F(TuneParameters, FindsTheLineOfTheRow) {
       {"BrakeCoef 0.8\r\n", RearBrake, -1, -10},
       {"SteeringLimit 0.45\r\n", SteeringLimit, 0, 0.45f},
       {"SteeringLimit  +4.5e-1 \r\n", SteeringLimit, 0, 0.45f},
+      {"SteeringLimit 1e-400\r\n", SteeringLimit, 0, 0},
       {"Mass=1200\r\nMaxRPM 7500\r\n", Mass, -1, 500},
       {"MaxRPM 7500\r\n", WheelFact, -1, 0.2f},  // no dashboard file
   };
@@ -94,6 +97,37 @@ TEST_F(TuneParameters, WritesTheLineAndSavesTheFile) {
       EXPECT_TRUE(car.details.SaveMechanicalTuning(car.archive)) << c.simFile << separator;
       EXPECT_EQ(ReadArchiveEntries(car.Path()).at(kSimFile), c.saved) << c.simFile << separator;
       EXPECT_TRUE(UnzipTestPasses(car.Path()));
+    }
+  }
+}
+
+TEST_F(TuneParameters, IntegerRowIsWholeInsideThe64BitRangeAndFloatBeyond) {
+  constexpr float kTwoTo63 = 9223372036854775808.0f;
+  const struct {
+    float value;
+    const char* text;
+  } cases[] = {
+      {-1.5f, "-1"},
+      {9.2e18f, "9200000267938955264"},
+      {std::nextafter(kTwoTo63, 0.0f), "9223371487098961920"},
+      {-kTwoTo63, "-9223372036854775808"},
+      {kTwoTo63, "9.22337203685478E18"},
+      {std::nextafter(-kTwoTo63, -kTwoTo63 * 2), "-9.2233731363664E18"},
+      {1e19f, "9.99999998050645E18"},
+      {1e20f, "1.00000002004088E20"},
+      {3e38f, "3.00000000549776E38"},
+      {static_cast<float>(1e40), "INF"},
+      {-std::numeric_limits<float>::infinity(), "-INF"},
+      {std::numeric_limits<float>::quiet_NaN(), "NAN"},
+  };
+  for (const char separator : kSeparators) {
+    const SeparatorScope scope(separator);
+    for (const auto& c : cases) {
+      SelectedCar car({{kSimFile, "Mass 1200\r\n"}});
+      car.details.SetParameterValue(kTable[Mass], c.value);
+      EXPECT_EQ(Lines(*car.details.tuneFiles.at("tune/vehicle/XXX.vehcarsim")),
+                std::vector<std::string>{std::string("\tMass\t") + c.text})
+          << c.text << separator;
     }
   }
 }

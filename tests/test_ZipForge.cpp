@@ -6,6 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <sys/resource.h>
+
 namespace {
 
 void Add(TMemoryStream& image, bool create, int level, const std::string& name, const std::string& data) {
@@ -63,6 +71,133 @@ TEST(ZipForge, ExtractionChecksSizeAndCrc) {
     EXPECT_THROW(Extract(*MemoryStreamOf(bytes), "a.txt"), EZipError);
   }
   EXPECT_EQ(Extract(*MemoryStreamOf(good), "s.txt"), "stored");
+}
+
+void Put32(std::string& bytes, size_t at, uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
+}
+
+uint32_t Get32(const std::string& bytes, size_t at) {
+  uint32_t value = 0;
+  for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<uint8_t>(bytes[at + i]);
+  return value;
+}
+
+// The central entry of an image of the one entry name.
+size_t SoleCentralEntry(const std::string& image, const std::string& name) {
+  return image.size() - 22 - (46 + name.size());
+}
+
+// A memory stream that remembers the largest size it reached.
+class PeakStream : public TMemoryStream {
+public:
+  int64_t Write(const void* buffer, int64_t count) override {
+    const int64_t written = TMemoryStream::Write(buffer, count);
+    peak = std::max(peak, Size());
+    return written;
+  }
+  int64_t peak = 0;
+};
+
+// An entry that declares more than deflate can yield from data of its size is
+// refused before anything is inflated; one that yields less than it declares
+// fails after inflating, and what it yielded is cut off again.
+TEST(ZipForge, DeclaredSizesBeyondTheDeflateRatioAreRefusedAtOnce) {
+  const std::string zeros(1 << 20, '\0');
+  const std::string good = MakeZipImage({{"z", zeros}});
+  const size_t central = SoleCentralEntry(good, "z");
+  const uint32_t utmost = Get32(good, central + 20) * 1032 + 1032;  // deflate's largest ratio
+  ASSERT_GT(utmost, zeros.size());
+  for (const uint32_t declared : {utmost, utmost + 1}) {
+    std::string bytes = good;
+    Put32(bytes, central + 24, declared);
+    const auto image = MemoryStreamOf(bytes);
+    TZipForge zip;
+    zip.OpenArchive(image.get(), false);
+    PeakStream out;
+    EXPECT_THROW(zip.ExtractToStream("z", out), EZipError);
+    EXPECT_EQ(out.Size(), 0);
+    EXPECT_EQ(out.peak, declared == utmost ? static_cast<int64_t>(zeros.size()) : 0) << declared;
+  }
+}
+
+// Sets the address space limit to what the process uses now plus spare bytes.
+bool LimitAddressSpace(rlim_t spare) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmSize:", 0) == 0) {
+      const rlimit limit{std::strtoull(line.c_str() + 7, nullptr, 10) * 1024 + spare, RLIM_INFINITY};
+      return setrlimit(RLIMIT_AS, &limit) == 0;
+    }
+  return false;
+}
+
+// The exit code of extracting the honest image, then the lying one, with
+// 256 MB of address space to spare: 0 when the first gives the data and the
+// second fails as damaged.
+[[noreturn]] void ExtractWithLittleMemory(const std::string& honest, const std::string& lying, const std::string& data) {
+  if (!LimitAddressSpace(256 << 20)) std::_Exit(1);
+  if (Extract(*MemoryStreamOf(honest), "big.tex") != data) std::_Exit(2);
+  try {
+    Extract(*MemoryStreamOf(lying), "big.tex");
+  } catch (const EZipError&) {
+    std::_Exit(0);
+  } catch (const std::bad_alloc&) {
+    std::_Exit(3);
+  }
+  std::_Exit(4);
+}
+
+// The memory an extraction takes follows what the data yields, not what the
+// header declares: an entry of 5 MB that declares 4 GB fails as damaged where
+// the same entry with its true size extracts.
+TEST(ZipForge, ExtractionMemoryFollowsTheData) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer's reservations exceed any address space limit";
+#endif
+  std::mt19937 random(5);
+  std::string data(5 << 20, '\0');
+  for (char& c : data) c = static_cast<char>(random());
+  const std::string honest = MakeZipImage({{"big.tex", data}});
+  std::string lying = honest;
+  Put32(lying, SoleCentralEntry(lying, "big.tex") + 24, 0xFFFFFFFF);
+  EXPECT_EXIT(ExtractWithLittleMemory(honest, lying, data), testing::ExitedWithCode(0), "");
+}
+
+// An encrypted entry is refused when it is the one extracted, and only then.
+// An image holding one is not rewritten, as its flag would be lost.
+TEST(ZipForge, OnlyTheEncryptedEntryIsRefused) {
+  const std::string bytes = MakeZipImage(
+      {{.name = "locked.tex", .data = std::string(300, 'l'), .encrypted = true}, {"open.tex", "open", false}});
+  const auto image = MemoryStreamOf(bytes);
+  EXPECT_EQ(Extract(*image, "open.tex"), "open");
+  EXPECT_THROW(Extract(*image, "locked.tex"), EZipError);
+  EXPECT_THROW(Add(*image, false, 0, "new.txt", "new"), EZipError);
+  EXPECT_EQ(BytesOf(*image), bytes);
+}
+
+// An entry added with date-time 0 is stamped with the time of adding, in the
+// DOS form (months from 1, seconds halved) that Python's zipfile reads back.
+TEST(ZipForgeInterop, TheTimeOfAddingReadsBackInPython) {
+  TMemoryStream image;
+  const std::time_t before = std::time(nullptr);
+  Add(image, true, 0, "now.txt", "now");
+  const std::time_t after = std::time(nullptr);
+  TempDir dir;
+  image.SaveToFile(dir.File("now.zip"));
+  const std::string command = "python3 -c 'import sys, zipfile; print(*zipfile.ZipFile(sys.argv[1]).infolist()[0].date_time)' '" +
+                              dir.File("now.zip") + "' >'" + dir.File("stamp.txt") + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::istringstream fields(ReadWholeFile(dir.File("stamp.txt")));
+  std::tm stamp{};
+  ASSERT_TRUE(fields >> stamp.tm_year >> stamp.tm_mon >> stamp.tm_mday >> stamp.tm_hour >> stamp.tm_min >> stamp.tm_sec);
+  stamp.tm_year -= 1900;
+  stamp.tm_mon -= 1;
+  stamp.tm_isdst = -1;
+  const std::time_t read = std::mktime(&stamp);
+  EXPECT_GE(read, before - 1);  // an odd second reads as the even one before it
+  EXPECT_LE(read, after);
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace {
 
 std::vector<std::string> Names(const TMyZIP& zip) {
@@ -146,6 +148,9 @@ TEST(ZipViewerMatch, GlobPatterns) {
       {"texture/a.tex", "texture/a.te", false},
       {"texture/a.te", "texture/a.tex", false},
       {"texture/car_dmg.tex", "texture*_dmg*", true},
+      {"ab", "a**", true},
+      {"a", "a**", false},  // at the name's end only a lone "*" still matches
+      {"a", "a*", true},
   };
   for (const Case& c : cases) {
     const TStringList list = Patterns({"other", c.pattern});
@@ -159,6 +164,58 @@ TEST(ZipViewerMatch, GlobPatterns) {
   EXPECT_FALSE(TMyZIP::IsOnTheList("a", &tooLong));
   const TStringList a = Patterns({"a"});
   EXPECT_TRUE(TMyZIP::IsOnTheList(std::string("a\0\0\0", 4), &a));
+}
+
+// The matcher's earlier recursion, the reference of its results; it takes
+// exponential time on many stars, so it runs on short texts only.
+bool RecursiveMatch(const char* name, const char* pattern) {
+  if (pattern[0] == '*' && pattern[1] == '\0') return true;
+  if (*name == '\0') return *pattern == '\0';
+  if (*pattern == '*') return RecursiveMatch(name, pattern + 1) || RecursiveMatch(name + 1, pattern);
+  if (*pattern == '?') return RecursiveMatch(name + 1, pattern + 1);
+  return *pattern == *name && RecursiveMatch(name + 1, pattern + 1);
+}
+
+// Every text of up to maxLength characters of the alphabet, the empty one first.
+std::vector<std::string> AllTexts(const std::string& alphabet, size_t maxLength) {
+  std::vector<std::string> texts = {""};
+  for (size_t from = 0; from < texts.size(); ++from) {
+    if (texts[from].size() == maxLength) continue;
+    for (char c : alphabet) texts.push_back(texts[from] + c);
+  }
+  return texts;
+}
+
+TEST(ZipViewerMatch, AgreesWithTheRecursion) {
+  const std::string alphabet = "ab/*?";
+  const std::vector<std::string> texts = AllTexts(alphabet, 4);
+  for (const std::string& name : texts)
+    for (const std::string& pattern : texts)
+      ASSERT_EQ(MatchPattern(name.c_str(), pattern.c_str()), RecursiveMatch(name.c_str(), pattern.c_str()))
+          << '"' << name << "\" \"" << pattern << '"';
+  std::mt19937 random(7);
+  auto randomText = [&] {
+    std::string text(random() % 11, ' ');
+    for (char& c : text) c = alphabet[random() % alphabet.size()];
+    return text;
+  };
+  for (int i = 0; i < 20000; ++i) {
+    const std::string name = randomText(), pattern = randomText();
+    ASSERT_EQ(MatchPattern(name.c_str(), pattern.c_str()), RecursiveMatch(name.c_str(), pattern.c_str()))
+        << '"' << name << "\" \"" << pattern << '"';
+  }
+}
+
+// Names are used as patterns: one of many stars against a long name once took
+// longer than anyone would wait.
+TEST(ZipViewerMatch, ManyStarsAgainstALongName) {
+  std::string stars;
+  for (int i = 0; i < 40; ++i) stars += "*a";
+  const std::string name(250, 'a');
+  const TStringList unmatched = Patterns({stars + "b"});
+  const TStringList matched = Patterns({stars + "*"});
+  EXPECT_FALSE(TMyZIP::IsOnTheList(name, &unmatched));
+  EXPECT_TRUE(TMyZIP::IsOnTheList(name, &matched));
 }
 
 TEST(ZipViewerSort, NamesCompareAsUnsignedBytesShorterFirst) {

@@ -222,20 +222,23 @@ void COpenGL::DrawMesh(C3DModel* model, int mesh, int bank, const float colour[4
 
 // --- Texture decoding and upload ---
 
-void COpenGL::LoadTexture(std::shared_ptr<TMemoryStream>& stream, int format, int index, int bank) {
+bool COpenGL::LoadTexture(std::shared_ptr<TMemoryStream>& stream, int format, int index, int bank) {
+  const GLuint* name = TextureName(bank, index);
+  if (name == nullptr) return false;
+  int width = 0, height = 0;
+  std::unique_ptr<unsigned char[]> pixels;
   try {
-    const GLuint* name = TextureName(bank, index);
-    if (name == nullptr) return;
-    int width = 0, height = 0;
-    const std::unique_ptr<unsigned char[]> pixels = DecodeImage(stream, &width, &height, format);
-    if (pixels == nullptr) return;
-    glBindTexture(GL_TEXTURE_2D, *name);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexImage2D(GL_TEXTURE_2D, 0, 4, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.get());
+    pixels = DecodeImage(stream, &width, &height, format);
   } catch (...) {
-    // The slot keeps its image; the caller goes on with the next texture.
+    // No image; the caller goes on with the next texture.
   }
+  // An image of no pixels leaves the texture incomplete, which draws as none.
+  if (pixels == nullptr) width = height = 0;
+  glBindTexture(GL_TEXTURE_2D, *name);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexImage2D(GL_TEXTURE_2D, 0, 4, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.get());
+  return pixels != nullptr;
 }
 
 std::unique_ptr<unsigned char[]> COpenGL::DecodeImage(std::shared_ptr<TMemoryStream>& stream,
@@ -313,15 +316,20 @@ public:
   explicit ByteReader(FILE* file) : file_(file) {}
   int Byte() {
     const int c = std::getc(file_);
-    return c == EOF ? 255 : c;
+    if (c != EOF) return c;
+    ended_ = true;
+    return 255;
   }
   int Word() {
     const int low = Byte();
     return low | Byte() << 8;
   }
+  // True once a byte was asked for past the end.
+  bool Ended() const { return ended_; }
 
 private:
   FILE* file_;
+  bool ended_ = false;
 };
 
 // Writes pixels into an RGBA buffer from the last row upwards, each row from
@@ -338,6 +346,14 @@ public:
     column_ = 0;
     return row_-- == 0;
   }
+  // Sets every byte of the pixels not yet written to 255.
+  void FillRest() {
+    if (row_ < 0) return;
+    const size_t rowStart = static_cast<size_t>(row_) * width_;
+    std::fill(pixels_ + (rowStart + column_) * 4, pixels_ + (rowStart + width_) * 4, 255);
+    std::fill(pixels_, pixels_ + rowStart * 4, 255);
+    row_ = -1;
+  }
 
 private:
   unsigned char* pixels_;
@@ -353,18 +369,26 @@ void ReadPixel(ByteReader& in, int depth, unsigned char rgba[4]) {
   rgba[3] = static_cast<unsigned char>(depth == 32 ? in.Byte() : 255);
 }
 
+// Past the end of the file every byte reads as 255, and so every pixel that
+// follows is 255 in all four bytes: the decoders fill them at once.
+
 void ReadUncompressed(ByteReader& in, int depth, BottomUpWriter& out, size_t pixels) {
   unsigned char rgba[4];
-  for (size_t i = 0; i < pixels; ++i) {
+  for (size_t i = 0; i < pixels && !in.Ended(); ++i) {
     ReadPixel(in, depth, rgba);
     out.Put(rgba);
   }
+  out.FillRest();
 }
 
 // Packets run across row ends; decoding ends with the last pixel of row 0.
 void ReadRunLength(ByteReader& in, int depth, BottomUpWriter& out) {
   unsigned char rgba[4];
   for (;;) {
+    if (in.Ended()) {
+      out.FillRest();
+      return;
+    }
     const int packet = in.Byte();
     const int count = (packet & 0x7F) + 1;
     const bool run = (packet & 0x80) != 0;

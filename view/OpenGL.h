@@ -43,8 +43,10 @@ public:
                 const unsigned char* useColour, bool textured);
 
   // Decodes the stream and uploads it into the slot of the bank; nothing
-  // raised while doing so leaves this call.
-  void LoadTexture(std::shared_ptr<TMemoryStream>& stream, int format, int index, int bank);
+  // raised while doing so leaves this call. When no image results (an empty
+  // pointer too) the slot is emptied, so its faces are drawn untextured.
+  // True when an image was uploaded.
+  bool LoadTexture(std::shared_ptr<TMemoryStream>& stream, int format, int index, int bank);
   // RGBA pixels, rows from buffer row 0 on; null when there is no image.
   std::unique_ptr<unsigned char[]> DecodeImage(std::shared_ptr<TMemoryStream>& stream, int* width,
                                                int* height, int format);

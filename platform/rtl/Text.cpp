@@ -8,9 +8,9 @@
 #include <charconv>
 #include <clocale>
 #include <cmath>
+#include <cstdlib>
 #include <langinfo.h>
 #include <locale.h>
-#include <system_error>
 
 namespace {
 
@@ -21,6 +21,12 @@ char LocaleDecimalSeparator() {
   const char separator = radix != nullptr && radix[0] != '\0' && radix[1] == '\0' ? radix[0] : '.';
   freelocale(locale);
   return separator;
+}
+
+// Number texts are read in the "C" locale, whatever locale the process has.
+locale_t ClassicNumericLocale() {
+  static const locale_t locale = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr));
+  return locale;
 }
 
 bool IsTrimmed(char c) { return static_cast<unsigned char>(c) <= 32; }
@@ -187,11 +193,18 @@ double StrToFloat(const std::string& text) {
   }
   if (i != number.size()) ThrowNotAFloat(text);
 
-  const char* first = number.data() + (number[0] == '+' ? 1 : 0);
-  double value = 0;
-  const auto result = std::from_chars(first, number.data() + number.size(), value);
-  if (result.ec != std::errc()) ThrowNotAFloat(text);
+  // Too small a value becomes 0 or the nearest subnormal; too large a one
+  // is no floating point value.
+  const double value = strtod_l(number.c_str(), nullptr, ClassicNumericLocale());
+  if (std::isinf(value)) ThrowNotAFloat(text);
   return value;
+}
+
+std::optional<int64_t> TruncToInt64(double value) {
+  constexpr double kTwoTo63 = 9223372036854775808.0;
+  const double whole = std::trunc(value);
+  if (whole >= -kTwoTo63 && whole < kTwoTo63) return static_cast<int64_t>(whole);
+  return std::nullopt;  // beyond the range, or not a number
 }
 
 namespace {

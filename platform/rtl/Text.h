@@ -3,6 +3,7 @@
 // Windows-1252 ("ANSI") code page.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 // The decimal separator of number texts; initialised from the user's locale.
@@ -27,6 +28,9 @@ std::string StringReplace(const std::string& text, const std::string& pattern,
                           const std::string& replacement, unsigned flags);
 
 std::string IntToStr(int64_t value);
+// The value truncated toward zero, when that lies in the 64-bit range
+// [-2^63, 2^63); none beyond it and for NaN.
+std::optional<int64_t> TruncToInt64(double value);
 
 // General format, 15 significant digits, trailing zeros dropped.
 std::string FloatToStr(double value);

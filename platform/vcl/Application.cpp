@@ -5,6 +5,7 @@
 #include "vcl/Forms.h"
 
 #include <QApplication>
+#include <QFont>
 
 namespace {
 
@@ -20,6 +21,9 @@ void TApplication::Initialize() {
   static char name[] = "garvel";
   static char* argv[] = {name, nullptr};
   new QApplication(argc, argv);
+  // The class library's standard font does not exist here; this one has
+  // nearly its widths, so captions and notes fit where they were placed.
+  QFont::insertSubstitution("MS Sans Serif", "Liberation Sans");
 }
 
 void TApplication::ProcessMessages() {

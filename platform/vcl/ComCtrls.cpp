@@ -83,8 +83,12 @@ TUpDown::TUpDown(TWinControl* parent) : TQtControl(parent) {
     auto* button = new QToolButton(this);
     button->setArrowType(type == btNext ? Qt::UpArrow : Qt::DownArrow);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    // A press steps at once; a held button steps again after a delay, then at a steady pace.
+    button->setAutoRepeat(true);
+    button->setAutoRepeatDelay(400);
+    button->setAutoRepeatInterval(100);
     layout->addWidget(button);
-    connect(button, &QToolButton::clicked, [this, type] { Click(type); });
+    connect(button, &QToolButton::pressed, [this, type] { Click(type); });
     (type == btNext ? up_ : down_) = button;
   }
 }

@@ -71,8 +71,8 @@ private:
 enum TUDBtnType { btNext, btPrev };
 using TUDClickEvent = std::function<void(TObject* Sender, TUDBtnType Button)>;
 
-// Two arrow buttons: each click moves Position by one within Min and Max,
-// then runs OnClick.
+// Two arrow buttons: each press, and each repeat while a button is held,
+// moves Position by one within Min and Max, then runs OnClick.
 class TUpDown : public TQtControl<QWidget> {
 public:
   explicit TUpDown(TWinControl* parent);

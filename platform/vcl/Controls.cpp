@@ -1,5 +1,6 @@
 #include "vcl/Controls.h"
 
+#include <QGuiApplication>
 #include <QPalette>
 #include <QWidget>
 
@@ -7,8 +8,9 @@
 
 namespace {
 
-// System colours as the palette's roles.
-QColor ColorOf(TColor color, const QPalette& palette) {
+// System colours are the platform's, whatever colours a widget holds now.
+QColor ColorOf(TColor color) {
+  const QPalette palette = QGuiApplication::palette();
   switch (static_cast<uint32_t>(color)) {
     case static_cast<uint32_t>(clScrollBar): return palette.color(QPalette::Midlight);
     case static_cast<uint32_t>(clWindowText): return palette.color(QPalette::WindowText);
@@ -92,7 +94,7 @@ void TControl::Invalidate() { widget_->update(); }
 
 void TControl::SetColor(TColor color) {
   QPalette palette = widget_->palette();
-  palette.setColor(QPalette::Window, ColorOf(color, palette));
+  palette.setColor(QPalette::Window, ColorOf(color));
   widget_->setPalette(palette);
   widget_->setAutoFillBackground(true);
 }
@@ -108,8 +110,9 @@ void TControl::SetFontStyle(TFontStyles style) {
 
 void TControl::SetFontColor(TColor color) {
   QPalette palette = widget_->palette();
-  palette.setColor(QPalette::WindowText, ColorOf(color, palette));
-  palette.setColor(QPalette::Text, ColorOf(color, palette));
+  const QColor shown = ColorOf(color);
+  palette.setColor(QPalette::WindowText, shown);
+  palette.setColor(QPalette::Text, shown);
   widget_->setPalette(palette);
 }
 

@@ -22,8 +22,10 @@ public:
   int Height() const override { return height_; }
 
 protected:
-  // Decodes into the bitmap's scan lines, clipped to the bitmap; raises EJPEG
-  // on data the library cannot decode.
+  // Decodes into the bitmap's scan lines, clipped to the bitmap; CMYK and
+  // YCCK pictures are converted to RGB. Raises EJPEG on data the library
+  // cannot decode and on a picture that needs more working memory than the
+  // library is given.
   void DrawOnto(TBitmap& target, int x, int y) override;
 
 private:

@@ -20,9 +20,12 @@ constexpr size_t kCentralEntrySize = 46;
 constexpr size_t kEndSize = 22;
 constexpr uint16_t kStored = 0;
 constexpr uint16_t kDeflated = 8;
+constexpr uint16_t kEncrypted = 1;  // general-purpose flag bit 0
 constexpr uint16_t kVersionMadeBy = 20;  // MS-DOS attributes, ZIP 2.0
 // A deflate stream expands its input at most about 1032 times.
 constexpr uint64_t kMaxDeflateRatio = 1032;
+// Inflated content goes to the stream in pieces of this size.
+constexpr size_t kInflatePiece = 256 * 1024;
 
 [[noreturn]] void Fail(const std::string& message) { throw EZipError(message); }
 
@@ -69,15 +72,15 @@ void AppendSharedFields(ImageWriter& image, const Entry& entry) {
   image.U16(0);  // extra field
 }
 
-uint32_t Crc32(std::string_view data) {
-  uLong crc = crc32(0L, Z_NULL, 0);
+// The CRC-32 of the data, or of earlier bytes (crc) followed by the data.
+uint32_t Crc32(std::string_view data, uint32_t crc = 0) {
   size_t done = 0;
   while (done < data.size()) {
     const uInt n = static_cast<uInt>(std::min<size_t>(data.size() - done, 1u << 30));
-    crc = crc32(crc, reinterpret_cast<const Bytef*>(data.data() + done), n);
+    crc = static_cast<uint32_t>(crc32(crc, reinterpret_cast<const Bytef*>(data.data() + done), n));
     done += n;
   }
-  return static_cast<uint32_t>(crc);
+  return crc;
 }
 
 uint32_t DosDateTimeNow() {
@@ -105,21 +108,52 @@ std::string Deflate(std::string_view data, int level) {
   return out;
 }
 
-// Inflates exactly size bytes; a stream that ends early or runs longer fails.
-std::string Inflate(std::string_view data, uint32_t size) {
+// Raw inflate of one entry's data, piece by piece.
+class Inflater {
+public:
+  explicit Inflater(std::string_view data) {
+    if (inflateInit2(&z_, -MAX_WBITS) != Z_OK) Fail("Cannot decompress");
+    z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    z_.avail_in = static_cast<uInt>(data.size());
+  }
+  ~Inflater() { inflateEnd(&z_); }
+  Inflater(const Inflater&) = delete;
+  Inflater& operator=(const Inflater&) = delete;
+
+  // Fills the piece as far as the data goes; the bytes written into it.
+  size_t Next(std::string& piece) {
+    z_.next_out = reinterpret_cast<Bytef*>(piece.data());
+    z_.avail_out = static_cast<uInt>(piece.size());
+    status_ = inflate(&z_, Z_NO_FLUSH);
+    return piece.size() - z_.avail_out;
+  }
+  // No further output: the deflate stream ended, is damaged or lacks its end.
+  bool Stopped() const { return status_ != Z_OK; }
+  bool Ended() const { return status_ == Z_STREAM_END; }
+
+private:
+  z_stream z_{};
+  int status_ = Z_OK;
+};
+
+// Writes the inflated data into the stream as it comes, never more than size
+// bytes; the CRC-32 of what was written. Less than size bytes fails.
+uint32_t InflateInto(TStream& stream, std::string_view data, uint32_t size) {
   if (size > data.size() * kMaxDeflateRatio + kMaxDeflateRatio) Fail("The archive is damaged");
-  z_stream z{};
-  if (inflateInit2(&z, -MAX_WBITS) != Z_OK) Fail("Cannot decompress");
-  std::string out(size, '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  z.avail_in = static_cast<uInt>(data.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = static_cast<uInt>(out.size());
-  const int status = inflate(&z, Z_FINISH);
-  const bool whole = status == Z_STREAM_END && z.total_out == size;
-  inflateEnd(&z);
-  if (!whole) Fail("The archive is damaged");
-  return out;
+  Inflater inflater(data);
+  // One byte more than is left shows a stream that runs longer.
+  std::string piece(std::min<uint64_t>(kInflatePiece, uint64_t{size} + 1), '\0');
+  uint64_t written = 0;
+  uint32_t crc = 0;
+  while (!inflater.Stopped()) {
+    const std::string_view output(piece.data(), inflater.Next(piece));
+    if (written + output.size() > size) Fail("The archive is damaged");
+    stream.WriteBuffer(output.data(), static_cast<int64_t>(output.size()));
+    crc = Crc32(output, crc);
+    written += output.size();
+  }
+  if (!inflater.Ended() || written != size) Fail("The archive is damaged");
+  return crc;
 }
 
 }  // namespace
@@ -132,17 +166,22 @@ TStream& TZipForge::OpenStream() {
 void TZipForge::OpenArchive(TStream* stream, bool create) {
   if (stream == nullptr) Fail("No archive stream");
   entries_.clear();
+  imageRead_.clear();
   changed_ = create;
   if (!create) {
-    stream->SetPosition(0);
-    std::string image(static_cast<size_t>(stream->Size()), '\0');
-    stream->ReadBuffer(image.data(), static_cast<int64_t>(image.size()));
-    ReadImage(image);
+    if (auto* memory = dynamic_cast<TMemoryStream*>(stream)) {
+      ReadImage(std::string_view(reinterpret_cast<const char*>(memory->Memory()), memory->Size()));
+    } else {
+      stream->SetPosition(0);
+      imageRead_.resize(static_cast<size_t>(stream->Size()));
+      stream->ReadBuffer(imageRead_.data(), static_cast<int64_t>(imageRead_.size()));
+      ReadImage(imageRead_);
+    }
   }
   stream_ = stream;
 }
 
-void TZipForge::ReadImage(const std::string& image) {
+void TZipForge::ReadImage(std::string_view image) {
   // The end record is the last one whose comment reaches the end of the image.
   if (image.size() < kEndSize) Fail("The archive is damaged");
   size_t end = image.size() - kEndSize;
@@ -161,7 +200,7 @@ void TZipForge::ReadImage(const std::string& image) {
     Entry entry;
     entry.name = image.substr(at + kCentralEntrySize, nameLength);
     entry.versionNeeded = central.U16(6);
-    const uint16_t flags = central.U16(8);
+    entry.flags = central.U16(8);
     entry.method = central.U16(10);
     entry.dosDateTime = central.U32(12);
     entry.crc = central.U32(16);
@@ -170,7 +209,6 @@ void TZipForge::ReadImage(const std::string& image) {
     entry.externalAttributes = central.U32(38);
     const size_t localOffset = central.U32(42);
     at += kCentralEntrySize + nameLength + central.U16(30) + central.U16(32);
-    if (flags & 1) Fail("Encrypted entries are not supported");
 
     const ImageReader local(image, localOffset, kLocalHeaderSize);
     if (local.U32(0) != kLocalSignature) Fail("The archive is damaged");
@@ -187,9 +225,9 @@ void TZipForge::SetCompressionMode(int level) {
 }
 
 TZipForge::Entry* TZipForge::Find(const std::string& name) {
-  const std::string wanted = LowerCase(name);
+  const std::string wanted = AnsiLowerCase(name);
   const auto found = std::find_if(entries_.begin(), entries_.end(),
-                                  [&](const Entry& entry) { return LowerCase(entry.name) == wanted; });
+                                  [&](const Entry& entry) { return AnsiLowerCase(entry.name) == wanted; });
   return found == entries_.end() ? nullptr : &*found;
 }
 
@@ -212,7 +250,8 @@ void TZipForge::AddFromStream(const std::string& name, TStream& stream, int64_t 
   entry.crc = Crc32(content);
   entry.uncompressedSize = static_cast<uint32_t>(content.size());
   entry.externalAttributes = static_cast<uint32_t>(attributes);
-  entry.data = level_ == 0 ? std::move(content) : Deflate(content, level_);
+  entry.added = std::make_unique<std::string>(level_ == 0 ? std::move(content) : Deflate(content, level_));
+  entry.data = *entry.added;
   if (entry.data.size() > UINT32_MAX) Fail("Invalid entry size");
   if (Entry* existing = Find(name))
     *existing = std::move(entry);
@@ -222,18 +261,24 @@ void TZipForge::AddFromStream(const std::string& name, TStream& stream, int64_t 
 }
 
 void TZipForge::ExtractToStream(const std::string& name, TStream& stream) {
-  OpenStream();
+  if (&stream == &OpenStream()) Fail("Cannot extract into the archive's own stream");
   const Entry* entry = Find(name);
   if (entry == nullptr) Fail("File not found in the archive: " + name);
-  std::string content;
-  if (entry->method == kStored)
-    content = entry->data;
-  else if (entry->method == kDeflated)
-    content = Inflate(entry->data, entry->uncompressedSize);
-  else
+  if (entry->flags & kEncrypted) Fail("Encrypted entries are not supported");
+  if (entry->method == kStored) {
+    if (entry->data.size() != entry->uncompressedSize || Crc32(entry->data) != entry->crc) Fail("CRC error: " + name);
+    stream.WriteBuffer(entry->data.data(), static_cast<int64_t>(entry->data.size()));
+  } else if (entry->method == kDeflated) {
+    const int64_t start = stream.Position();
+    try {
+      if (InflateInto(stream, entry->data, entry->uncompressedSize) != entry->crc) Fail("CRC error: " + name);
+    } catch (...) {
+      stream.SetSize(start);
+      throw;
+    }
+  } else {
     Fail("Unsupported compression method");
-  if (content.size() != entry->uncompressedSize || Crc32(content) != entry->crc) Fail("CRC error: " + name);
-  stream.WriteBuffer(content.data(), static_cast<int64_t>(content.size()));
+  }
 }
 
 void TZipForge::CloseArchive() {
@@ -241,6 +286,9 @@ void TZipForge::CloseArchive() {
   stream_ = nullptr;
   if (!changed_) return;
   if (entries_.size() > 0xFFFF) Fail("Too many entries");
+  // Its flag would not be written, and its data would pass for plain.
+  if (std::any_of(entries_.begin(), entries_.end(), [](const Entry& entry) { return entry.flags & kEncrypted; }))
+    Fail("Encrypted entries are not supported");
   ImageWriter image;
   std::vector<uint32_t> offsets;
   for (const Entry& entry : entries_) {

@@ -5,7 +5,9 @@
 #include "rtl/Exceptions.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class TStream;
@@ -17,7 +19,9 @@ public:
 
 class TZipForge {
 public:
-  // Reads the image held in the stream, or starts an empty one (create).
+  // Reads the image held in the stream, or starts an empty one (create). An
+  // image in a memory stream is read in place: the stream must not change
+  // until CloseArchive.
   void OpenArchive(TStream* stream, bool create);
   // 0 stores the entries added next; 1 to 9 deflate them at that level.
   void SetCompressionMode(int level);
@@ -25,28 +29,34 @@ public:
   // position (count 0: to the end). Only date-time 0, the current time, is supported.
   void AddFromStream(const std::string& name, TStream& stream, int64_t position, int64_t count, int attributes,
                      double dateTime);
-  // Finds the entry without regard to ASCII case, checks it and writes its content.
+  // Finds the entry without regard to case (ANSI rules) and writes its content at the
+  // stream's position as it is inflated. An encrypted entry, or one whose size
+  // or CRC is wrong, fails and leaves the stream cut back to that position.
   void ExtractToStream(const std::string& name, TStream& stream);
-  // Writes the whole image back into the stream when anything was added.
+  // Writes the whole image back into the stream when anything was added; an
+  // image that holds an encrypted entry is not rewritten.
   void CloseArchive();
 
 private:
   struct Entry {
     std::string name;
     uint16_t versionNeeded = 0;
+    uint16_t flags = 0;
     uint16_t method = 0;
     uint32_t dosDateTime = 0;
     uint32_t crc = 0;
     uint32_t uncompressedSize = 0;
     uint32_t externalAttributes = 0;
-    std::string data;  // as stored
+    std::string_view data;               // as stored, in the image or in added
+    std::unique_ptr<std::string> added;  // the stored bytes of an entry added since the open
   };
 
   TStream& OpenStream();
   Entry* Find(const std::string& name);
-  void ReadImage(const std::string& image);
+  void ReadImage(std::string_view image);
 
   TStream* stream_ = nullptr;
+  std::string imageRead_;  // the image of a stream that does not hold it in memory
   std::vector<Entry> entries_;
   int level_ = 9;
   bool changed_ = false;

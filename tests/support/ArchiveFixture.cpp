@@ -117,10 +117,11 @@ std::string MakeZipImage(const std::vector<FixtureEntry>& entries, ZipImageOptio
     const std::string comment = options.comments ? "comment of " + entry.name : "";
     const uint32_t offset = static_cast<uint32_t>(image.size());
     const uint16_t method = entry.deflate ? 8 : 0;
+    const uint16_t flags = entry.encrypted ? 1 : 0;
 
     Put32(image, 0x04034B50);
     Put16(image, 20);
-    Put16(image, 0);
+    Put16(image, flags);
     Put16(image, method);
     Put32(image, kFixedDosTime);
     Put32(image, Crc(entry.data));
@@ -133,7 +134,7 @@ std::string MakeZipImage(const std::vector<FixtureEntry>& entries, ZipImageOptio
     Put32(directory, 0x02014B50);
     Put16(directory, 20);
     Put16(directory, 20);
-    Put16(directory, 0);
+    Put16(directory, flags);
     Put16(directory, method);
     Put32(directory, kFixedDosTime);
     Put32(directory, Crc(entry.data));

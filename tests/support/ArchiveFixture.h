@@ -13,6 +13,7 @@ struct FixtureEntry {
   std::string name;
   std::string data;
   bool deflate = true;
+  bool encrypted = false;  // the encryption flag only: the data stays plain
 };
 
 struct ZipImageOptions {

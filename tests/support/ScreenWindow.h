@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QWidget;
 
@@ -28,3 +29,6 @@ bool ProcessEventsUntil(const std::function<bool()>& done);
 
 // The colour of a pixel of an X window as the server shows it, 0xRRGGBB.
 uint32_t WindowPixel(unsigned long window, int x, int y);
+// The colours of all pixels of the window's top-left width x height, row by
+// row; empty when the window is not on the screen.
+std::vector<uint32_t> WindowPixels(unsigned long window, int width, int height);

@@ -34,3 +34,17 @@ std::string TgaRaw(const std::vector<std::string>& pixels) {
   for (const std::string& pixel : pixels) bytes += pixel;
   return bytes;
 }
+
+std::string TgaImage(int width, int height, const std::string& rgba) {
+  TgaHeader header;
+  header.width = width;
+  header.height = height;
+  std::string bytes = TgaHeaderBytes(header);
+  for (int y = height - 1; y >= 0; --y)
+    for (int x = 0; x < width; ++x) {
+      const size_t at = (static_cast<size_t>(y) * width + x) * 4;
+      bytes += TgaPixel(static_cast<uint8_t>(rgba[at]), static_cast<uint8_t>(rgba[at + 1]),
+                        static_cast<uint8_t>(rgba[at + 2]), 255, 24);
+    }
+  return bytes;
+}

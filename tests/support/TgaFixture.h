@@ -23,3 +23,6 @@ std::string TgaPixel(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha, in
 std::string TgaRun(int count, const std::string& pixel);
 // A raw packet of 1..128 pixels.
 std::string TgaRaw(const std::vector<std::string>& pixels);
+// An uncompressed 24-bit TGA of the picture (RGBA bytes, top row first; the
+// alpha bytes are left out), its rows stored bottom row first.
+std::string TgaImage(int width, int height, const std::string& rgba);

@@ -1,0 +1,105 @@
+// Peak memory and time of decoding images whose headers announce far more
+// than their files hold: a 14-byte TEX, an 18-byte TGA and small JPEG files,
+// each announcing 16,384 x 16,384 pixels (a 1 GiB RGBA image). Every decoding
+// runs in a process of its own; its peak is given above that of a process
+// that decodes nothing.
+
+#include "rtl/Files.h"
+#include "rtl/Streams.h"
+#include "support/ImageMagick.h"
+#include "support/MemoryStream.h"
+#include "support/TempDir.h"
+#include "support/TexFixture.h"
+#include "support/TgaFixture.h"
+#include "vcl/Dialogs.h"
+#include "view/OpenGL.h"
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kSide = 16384;
+
+struct Figure {
+  double seconds = 0;
+  long peakKilobytes = 0;
+  bool done = false;  // the work reported success
+};
+
+Figure InChild(const std::function<bool()>& work) {
+  std::fflush(stdout);
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t child = fork();
+  if (child == 0) _exit(work() ? 0 : 1);
+  int status = 0;
+  rusage usage{};
+  wait4(child, &status, 0, &usage);
+  return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), usage.ru_maxrss,
+          WIFEXITED(status) && WEXITSTATUS(status) == 0};
+}
+
+// A small JPEG written by ImageMagick, its frame header changed to announce
+// kSide x kSide pixels.
+std::string AnnouncingJpeg(const TempDir& dir, const std::vector<std::string>& options) {
+  const std::string file = dir.File("small.jpg");
+  if (!WriteImage(file, 16, 16, PatternRGBA(16, 16), false, options)) return {};
+  std::string bytes = ReadWholeFile(file);
+  const size_t frame = std::min(bytes.find("\xFF\xC0"), bytes.find("\xFF\xC2"));
+  if (frame == std::string::npos) return {};
+  for (size_t at : {frame + 5, frame + 7}) {
+    bytes[at] = static_cast<char>(kSide >> 8);
+    bytes[at + 1] = static_cast<char>(kSide & 0xFF);
+  }
+  return bytes;
+}
+
+}  // namespace
+
+int main() {
+  SetDialogHandler([](const DialogRecord&) { return static_cast<int>(mrOk); });
+  TempDir dir;
+  COpenGL renderer;
+  renderer.tempFile = dir.File("tempOGL.tmp");
+  TgaHeader tga;
+  tga.width = tga.height = kSide;
+  TgaHeader tgaRunLength = tga;
+  tgaRunLength.imageType = 10;
+
+  const struct {
+    const char* name;
+    std::string bytes;
+    int format;
+  } images[] = {
+      {"TEX, 3-byte pixels, header only", TexFile(kSide, kSide, kTexRGB, ""), kTextureTEX},
+      {"TEX, palette, header only", TexFile(kSide, kSide, kTexPalette, ""), kTextureTEX},
+      {"TGA uncompressed, header only", TgaHeaderBytes(tga), kTextureTGA},
+      {"TGA run-length, header only", TgaHeaderBytes(tgaRunLength), kTextureTGA},
+      {"JPEG baseline", AnnouncingJpeg(dir, {}), kTextureJPEG},
+      {"JPEG progressive", AnnouncingJpeg(dir, {"-interlace", "JPEG"}), kTextureJPEG},
+  };
+
+  const Figure idle = InChild([] { return true; });
+  std::printf("Each image announces %d x %d pixels; its RGBA image is %.0f MB.\n", kSide, kSide,
+              4.0 * kSide * kSide / 1e6);
+  for (const auto& image : images) {
+    if (image.bytes.empty()) {
+      std::fprintf(stderr, "%s: ImageMagick could not write the file\n", image.name);
+      return 1;
+    }
+    const Figure figure = InChild([&] {
+      auto stream = MemoryStreamOf(image.bytes);
+      int width = 0, height = 0;
+      return renderer.DecodeImage(stream, &width, &height, image.format) != nullptr;
+    });
+    std::printf("%-32s %5zu bytes: %-8s peak %7.1f MB above an idle process, %6.2f s\n", image.name,
+                image.bytes.size(), figure.done ? "decoded," : "refused,",
+                static_cast<double>(figure.peakKilobytes - idle.peakKilobytes) / 1024, figure.seconds);
+  }
+  return 0;
+}

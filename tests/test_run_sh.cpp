@@ -1,0 +1,116 @@
+// run.sh without a display, and the first run's sample set-up that it makes.
+
+#include "sample/SampleArchive.h"
+#include "support/ArchiveFixture.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <sys/wait.h>
+
+namespace {
+
+struct Result {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+// Runs the command line in the source folder, without input.
+Result RunInSource(const std::string& command) {
+  const TempDir output;
+  const std::string line = "cd '" GARVEL_SOURCE_DIR "' && " + command + " </dev/null >'" + output.File("out") +
+                           "' 2>'" + output.File("err") + "'";
+  const int status = std::system(line.c_str());
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadWholeFile(output.File("out")),
+          ReadWholeFile(output.File("err"))};
+}
+
+TEST(RunSh, WithoutAnXDisplayItSaysHowToRunHeadless) {
+  struct Case {
+    const char* what;
+    const char* environment;
+  };
+  const Case cases[] = {
+      {"no display at all", "env -u DISPLAY -u WAYLAND_DISPLAY"},
+      {"an empty DISPLAY", "env -u WAYLAND_DISPLAY DISPLAY="},
+      {"Wayland without XWayland", "env -u DISPLAY WAYLAND_DISPLAY=wayland-0"},
+  };
+  for (const Case& c : cases) {
+    const Result result = RunInSource(std::string(c.environment) + " ./run.sh");
+    EXPECT_NE(result.status, 0) << c.what;
+    EXPECT_EQ(result.out, "") << c.what;
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << c.what << ": " << result.err;
+    EXPECT_TRUE(result.err.ends_with("\n")) << c.what;
+    for (const char* part : {"needs an X display (X11 or XWayland)", "xvfb-run", "VNC viewer"})
+      EXPECT_NE(result.err.find(part), std::string::npos) << c.what << ": " << part;
+  }
+}
+
+TEST(RunSh, WithAnXDisplayTheCheckLetsItStart) {
+  const Result result = RunInSource("env -u WAYLAND_DISPLAY DISPLAY=:0 scripts/check-display.sh");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out + result.err, "");
+}
+
+// The first run's set-up in a program folder and a sample folder of a test's own.
+class FirstRun : public ::testing::Test {
+protected:
+  FirstRun() { std::filesystem::create_directories(ProgramDir()); }
+
+  std::string ProgramDir() const { return dir.File("program"); }
+  std::string SampleDir() const { return dir.File("sample"); }
+  std::string Settings() const { return ProgramDir() + "/Garvel.ini"; }
+  std::string Presets() const { return ProgramDir() + "/data/cameras"; }
+  std::string Archive() const { return SampleDir() + "/sample.ar"; }
+
+  Result Prepare() const {
+    return RunInSource("scripts/first-run.sh '" SAMPLE_GENERATOR "' '" + ProgramDir() + "' '" + SampleDir() + "'");
+  }
+
+  std::set<std::string> PresetFiles() const {
+    std::set<std::string> files;
+    for (const auto& file : std::filesystem::directory_iterator(Presets())) files.insert(file.path().filename());
+    return files;
+  }
+
+  TempDir dir;
+};
+
+TEST_F(FirstRun, WritesTheSamplePresetsAndSettings) {
+  const Result result = Prepare();
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out + result.err, "");
+
+  EXPECT_EQ(ReadWholeFile(Settings()), std::filesystem::weakly_canonical(SampleDir()).string() + "\r\n");
+  EXPECT_TRUE(UnzipTestPasses(Archive()));
+  std::set<std::string> presets;
+  for (const std::string& name : SampleCameraPresets()) presets.insert(name + ".txt");
+  EXPECT_EQ(PresetFiles(), presets);
+}
+
+TEST_F(FirstRun, KeepsWhatIsThere) {
+  std::filesystem::create_directories(Presets());
+  std::filesystem::create_directories(SampleDir());
+  WriteWholeFile(Settings(), "/home\r\n");
+  WriteWholeFile(Presets() + "/mine.txt", "my camera\r\n");
+  WriteWholeFile(Archive(), "my archive");
+
+  ASSERT_EQ(Prepare().status, 0);
+  EXPECT_EQ(ReadWholeFile(Settings()), "/home\r\n");
+  EXPECT_EQ(PresetFiles(), (std::set<std::string>{"mine.txt"}));
+  EXPECT_EQ(ReadWholeFile(Archive()), "my archive");
+
+  // A sample removed since is written again; the rest stays.
+  std::filesystem::remove(Archive());
+  ASSERT_EQ(Prepare().status, 0);
+  EXPECT_TRUE(UnzipTestPasses(Archive()));
+  EXPECT_EQ(ReadWholeFile(Settings()), "/home\r\n");
+  EXPECT_EQ(PresetFiles(), (std::set<std::string>{"mine.txt"}));
+}
+
+}  // namespace
