@@ -13,6 +13,9 @@
 #                      skip debootstrap; each run still starts from a pristine copy of it
 #   CHECK_FRESH_KEEP=1 keeps the chroot afterwards (its path is printed)
 #
+# debootstrap checks the release's signature against this machine's debian-archive-keyring,
+# which must know the release's keys (on Debian 12, 2023.3+deb12u1 and later know Debian 13's).
+#
 # Only the package installs reach the network. test.sh and run.sh run in a network namespace
 # of their own: an X server listens on an abstract socket, which a chroot shares with the host, so a
 # virtual server in the chroot could otherwise meet one of the host's.
@@ -57,7 +60,9 @@ cleanup() {
   done
   if [[ ${CHECK_FRESH_KEEP:-0} == 1 ]]; then
     echo "Kept: $root"
-  elif ! grep -q " $root[/ ]" /proc/mounts; then
+  elif grep -q " $root[/ ]" /proc/mounts; then
+    echo "Left $root: something is still mounted below it" >&2
+  else
     rm -rf --one-file-system "$root"
   fi
 }
