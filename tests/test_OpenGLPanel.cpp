@@ -213,15 +213,25 @@ TEST_F(PanelOnScreen, PaletteMessagesKeepTheContextCurrent) {
   EXPECT_TRUE(errors.empty());
 }
 
+// The lowest display list name in use, 0 for none. GL may give a block of lists any free
+// names: Mesa 25 starts a block of 96 at 32, Mesa 22 at 1.
+GLuint FirstList() {
+  for (GLuint list = 1; list <= 4096; ++list)
+    if (glIsList(list)) return list;
+  return 0;
+}
+
 TEST_F(PanelOnScreen, BitmapFontListsHoldGlyphs) {
   panel.Font2D_Enabled = true;
   Show();
   ASSERT_TRUE(errors.empty());
-  for (GLuint list = 1; list <= 96; ++list) ASSERT_TRUE(glIsList(list)) << list;
+  const GLuint first = FirstList();  // the list of the first glyph, 32
+  ASSERT_NE(first, 0u);
+  for (GLuint list = first; list < first + 96; ++list) ASSERT_TRUE(glIsList(list)) << list;
   glRasterPos2f(0, 0);
   GLfloat before[4], after[4];
   glGetFloatv(GL_CURRENT_RASTER_POSITION, before);
-  glCallList(1 + 'A' - 32);  // the lists start at the first glyph, 32
+  glCallList(first + 'A' - 32);
   glGetFloatv(GL_CURRENT_RASTER_POSITION, after);
   EXPECT_GT(after[0], before[0]);
 }
