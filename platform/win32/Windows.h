@@ -204,7 +204,7 @@ BOOL wglUseFontOutlinesA(HDC dc, DWORD first, DWORD count, DWORD listBase, float
                          float extrusion, int format, GLYPHMETRICSFLOAT* metrics);
 
 // Virtual keys.
-enum : int { VK_SHIFT = 0x10, VK_CONTROL = 0x11, VK_MENU = 0x12, VK_LMENU = 0xA4 };
+enum : int { VK_SHIFT = 0x10, VK_CONTROL = 0x11, VK_LMENU = 0xA4 };
 // The key's state when the current input event was queued: the high bit is
 // set while the key is down.
 SHORT GetKeyState(int virtualKey);
