@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 using BYTE = uint8_t;
@@ -54,6 +55,11 @@ struct LOGFONTA {
 struct GdiFont : GdiObject {
   LOGFONTA logFont;
 };
+
+namespace win32 {
+// The font's face name, up to its first NUL byte.
+std::string FaceName(const LOGFONTA& font);
+}  // namespace win32
 
 using HGDIOBJ = GdiObject*;
 using HPALETTE = GdiPalette*;
