@@ -44,21 +44,6 @@ Figure InChild(const std::function<bool()>& work) {
           WIFEXITED(status) && WEXITSTATUS(status) == 0};
 }
 
-// A small JPEG written by ImageMagick, its frame header changed to announce
-// kSide x kSide pixels.
-std::string AnnouncingJpeg(const TempDir& dir, const std::vector<std::string>& options) {
-  const std::string file = dir.File("small.jpg");
-  if (!WriteImage(file, 16, 16, PatternRGBA(16, 16), false, options)) return {};
-  std::string bytes = ReadWholeFile(file);
-  const size_t frame = std::min(bytes.find("\xFF\xC0"), bytes.find("\xFF\xC2"));
-  if (frame == std::string::npos) return {};
-  for (size_t at : {frame + 5, frame + 7}) {
-    bytes[at] = static_cast<char>(kSide >> 8);
-    bytes[at + 1] = static_cast<char>(kSide & 0xFF);
-  }
-  return bytes;
-}
-
 }  // namespace
 
 int main() {
@@ -80,8 +65,8 @@ int main() {
       {"TEX, palette, header only", TexFile(kSide, kSide, kTexPalette, ""), kTextureTEX},
       {"TGA uncompressed, header only", TgaHeaderBytes(tga), kTextureTGA},
       {"TGA run-length, header only", TgaHeaderBytes(tgaRunLength), kTextureTGA},
-      {"JPEG baseline", AnnouncingJpeg(dir, {}), kTextureJPEG},
-      {"JPEG progressive", AnnouncingJpeg(dir, {"-interlace", "JPEG"}), kTextureJPEG},
+      {"JPEG baseline", JpegAnnouncing(dir.File("small.jpg"), {}, kSide, kSide), kTextureJPEG},
+      {"JPEG progressive", JpegAnnouncing(dir.File("small.jpg"), {"-interlace", "JPEG"}, kSide, kSide), kTextureJPEG},
   };
 
   const Figure idle = InChild([] { return true; });

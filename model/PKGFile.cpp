@@ -28,9 +28,10 @@ bool ReadElements(TStream& stream, CList<T>& list, int count, Create create) {
   return true;
 }
 
-// What is left of the current file's byteless vertices. Such vertices cost
-// no file bytes, so a damaged file could otherwise chain strips into a
-// runaway allocation; CPKG::Read grants each file its allowance.
+// What is left of the byteless vertices of the PKG3 stream being read. Such
+// vertices cost no file bytes, so a damaged stream could otherwise chain
+// strips into a runaway allocation; CPKG::Read grants each stream one
+// allowance, shared by all its FILE records.
 thread_local int bytelessAllowance = kMaxBytelessVertices;
 
 bool TakeBytelessVertices(int count) {

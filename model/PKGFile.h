@@ -68,8 +68,9 @@ public:
 };
 
 // The most vertices that take no bytes (a vertex format without position,
-// normal and texture coordinate) one file may announce in all: as many as
-// the 16-bit indices of one strip can address.
+// normal and texture coordinate) one PKG3 stream may announce in all its
+// FILE records together: as many as the 16-bit indices of one strip can
+// address.
 constexpr int kMaxBytelessVertices = 65536;
 
 class CPKGStrip {

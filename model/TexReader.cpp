@@ -20,6 +20,12 @@ uint16_t ReadU16(TStream& stream) {
   return LittleEndianU16(bytes);
 }
 
+// Reads size bytes into buffer; those the file does not hold are fill.
+void ReadOrFill(TStream& stream, uint8_t* buffer, size_t size, uint8_t fill) {
+  const auto arrived = static_cast<size_t>(stream.Read(buffer, static_cast<int64_t>(size)));
+  std::memset(buffer + arrived, fill, size - arrived);
+}
+
 // The palette types and the 3-byte layout are read into the end of the
 // output buffer and spread forward into 4-byte pixels. Pixel i is written
 // only after its own bytes were taken, and its 4 bytes never reach the bytes
@@ -31,8 +37,7 @@ void DecodePalette(TStream& stream, uint8_t* pixels, size_t count) {
   std::array<uint8_t, kPaletteSize> palette{};
   stream.Read(palette.data(), kPaletteSize);
   uint8_t* indices = pixels + 3 * count;
-  const auto arrived = static_cast<size_t>(stream.Read(indices, static_cast<int64_t>(count)));
-  std::memset(indices + arrived, 0, count - arrived);
+  ReadOrFill(stream, indices, count, 0);
   for (size_t i = 0; i < count; ++i) {
     const uint8_t* entry = &palette[indices[i] * 4u];
     uint8_t* pixel = pixels + 4 * i;
@@ -47,7 +52,7 @@ void DecodePalette(TStream& stream, uint8_t* pixels, size_t count) {
 // are the bytes missing from the file.
 void DecodeRGB(TStream& stream, uint8_t* pixels, size_t count) {
   uint8_t* data = pixels + count;
-  stream.Read(data, static_cast<int64_t>(count * 3));
+  ReadOrFill(stream, data, count * 3, 255);
   for (size_t i = 0; i < count; ++i) {
     uint8_t* pixel = pixels + 4 * i;
     std::memmove(pixel, data + 3 * i, 3);
@@ -76,11 +81,10 @@ std::unique_ptr<uint8_t[]> LoadTex(const std::string& path, int* width, int* hei
   *height = h;
   const size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
   auto pixels = std::make_unique_for_overwrite<uint8_t[]>(count * 4);
-  std::memset(pixels.get(), 255, count * 4);
   if (type == texPalette || type == texPaletteToo)
     DecodePalette(*file, pixels.get(), count);
   else if (type == texRGBA)
-    file->Read(pixels.get(), static_cast<int64_t>(count * 4));
+    ReadOrFill(*file, pixels.get(), count * 4, 255);
   else
     DecodeRGB(*file, pixels.get(), count);
   return pixels;

@@ -213,21 +213,23 @@ TEST_F(PanelOnScreen, PaletteMessagesKeepTheContextCurrent) {
   EXPECT_TRUE(errors.empty());
 }
 
-// The lowest display list name in use, 0 for none. GL may give a block of lists any free
-// names: Mesa 25 starts a block of 96 at 32, Mesa 22 at 1.
-GLuint FirstList() {
-  for (GLuint list = 1; list <= 4096; ++list)
-    if (glIsList(list)) return list;
-  return 0;
+// The first of the panel's block of 96 glyph lists, the list of glyph 32; 0
+// when there is no such block. GL may give a block of lists any free names:
+// Mesa 25 starts it at 32, Mesa 22 at 1.
+GLuint FirstGlyphList() {
+  GLuint first = 1;
+  while (first <= 4096 && !glIsList(first)) ++first;
+  for (GLuint list = first; list < first + 96; ++list)
+    if (!glIsList(list)) return 0;
+  return first;
 }
 
 TEST_F(PanelOnScreen, BitmapFontListsHoldGlyphs) {
   panel.Font2D_Enabled = true;
   Show();
   ASSERT_TRUE(errors.empty());
-  const GLuint first = FirstList();  // the list of the first glyph, 32
+  const GLuint first = FirstGlyphList();
   ASSERT_NE(first, 0u);
-  for (GLuint list = first; list < first + 96; ++list) ASSERT_TRUE(glIsList(list)) << list;
   glRasterPos2f(0, 0);
   GLfloat before[4], after[4];
   glGetFloatv(GL_CURRENT_RASTER_POSITION, before);
@@ -240,12 +242,14 @@ TEST_F(PanelOnScreen, OutlineFontListsHoldGlyphs) {
   panel.Font3D_Enabled = true;
   Show();
   ASSERT_TRUE(errors.empty());
+  const GLuint first = FirstGlyphList();
+  ASSERT_NE(first, 0u);
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
-  glCallList(1 + 'W' - 32);  // the lists start at the first glyph, 32
+  glCallList(first + 'W' - 32);
   GLfloat matrix[16];
   glGetFloatv(GL_MODELVIEW_MATRIX, matrix);
-  EXPECT_GT(matrix[12], 0.5f);  // the glyph's advance, in ems
+  EXPECT_NEAR(matrix[12], 1933 / 2048.0, 0.0001);  // Arial's advance of "W", in ems
 }
 
 // Pixels per em, and where the text starts, for drawing outline glyphs.

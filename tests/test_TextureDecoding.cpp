@@ -320,24 +320,8 @@ TEST_F(Decoding, DamagedJpegShowsOneBoxAndTheNextDecodes) {
   EXPECT_EQ(dialogs.Boxes().size(), 1u);
 }
 
-// A JPEG written by ImageMagick with the size in its frame header changed.
-std::string WithAnnouncedSize(const TempDir& dir, const std::vector<std::string>& options, int width,
-                              int height) {
-  const std::string file = dir.File("small.jpg");
-  if (!WriteImage(file, 16, 16, PatternRGBA(16, 16), false, options)) return {};
-  std::string bytes = ReadWholeFile(file);
-  size_t frame = std::string::npos;
-  for (const char* marker : {"\xFF\xC0", "\xFF\xC2"}) frame = std::min(frame, bytes.find(marker));
-  if (frame == std::string::npos) return {};
-  bytes[frame + 5] = static_cast<char>(height >> 8);
-  bytes[frame + 6] = static_cast<char>(height);
-  bytes[frame + 7] = static_cast<char>(width >> 8);
-  bytes[frame + 8] = static_cast<char>(width);
-  return bytes;
-}
-
 TEST_F(Decoding, JpegLargerThanAnyTextureIsRefused) {
-  const std::string bytes = WithAnnouncedSize(dir, {}, 16385, 8);
+  const std::string bytes = JpegAnnouncing(dir.File("small.jpg"), {}, 16385, 8);
   ASSERT_FALSE(bytes.empty());
   int width = 0, height = 0;
   EXPECT_EQ(Decode(bytes, kTextureJPEG, &width, &height), "");
@@ -346,7 +330,7 @@ TEST_F(Decoding, JpegLargerThanAnyTextureIsRefused) {
 // A progressive file is held whole in the decoder: one that announces more
 // than the decoder may hold is refused, however few bytes follow.
 TEST_F(Decoding, ProgressiveJpegTooLargeToHoldIsRefused) {
-  const std::string bytes = WithAnnouncedSize(dir, {"-interlace", "JPEG", "-sampling-factor", "1x1"}, 16384, 1600);
+  const std::string bytes = JpegAnnouncing(dir.File("small.jpg"), {"-interlace", "JPEG", "-sampling-factor", "1x1"}, 16384, 1600);
   ASSERT_FALSE(bytes.empty());
   ASSERT_LT(bytes.size(), 2000u);
   int width = 0, height = 0;

@@ -116,12 +116,8 @@ void DrawLines(const std::vector<Contour>& contours) {
 
 BOOL wglUseFontOutlinesA(HDC dc, DWORD first, DWORD count, DWORD listBase, float deviation,
                          float extrusion, int format, GLYPHMETRICSFLOAT* metrics) {
-  if (!win32::IsLiveDC(dc)) {
-    SetLastError(ERROR_DC_NOT_FOUND);
-    return FALSE;
-  }
-  const std::unique_ptr<win32::OutlineFont> font =
-      win32::OutlineFont::Open(dc->font != nullptr ? dc->font->logFont : LOGFONTA{});
+  if (!win32::ValidDC(dc)) return FALSE;
+  const std::unique_ptr<win32::OutlineFont> font = win32::OutlineFont::Open(win32::SelectedFont(dc));
   if (font == nullptr) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;

@@ -56,6 +56,18 @@ bool IsLiveObject(HGDIOBJ object) { return LiveObjects().count(object) != 0; }
 
 bool IsLiveDC(HDC dc) { return LiveDCs().count(dc) != 0; }
 
+bool ValidDC(HDC dc) {
+  if (IsLiveDC(dc) && XDisplay() != nullptr) return true;
+  SetLastError(ERROR_DC_NOT_FOUND);
+  return false;
+}
+
+LOGFONTA SelectedFont(HDC dc) { return dc->font != nullptr ? dc->font->logFont : LOGFONTA{}; }
+
+std::string FaceName(const LOGFONTA& font) {
+  return std::string(font.lfFaceName, strnlen(font.lfFaceName, sizeof font.lfFaceName));
+}
+
 }  // namespace win32
 
 using win32::IsLiveDC;

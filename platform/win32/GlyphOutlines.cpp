@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <string>
 
 namespace win32 {
@@ -26,7 +25,7 @@ using Pattern = std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)>;
 
 std::optional<FontFile> MatchFontFile(const LOGFONTA& font) {
   Pattern pattern(FcPatternCreate(), &FcPatternDestroy);
-  const std::string family = AnsiToUtf8(std::string(font.lfFaceName, strnlen(font.lfFaceName, sizeof font.lfFaceName)));
+  const std::string family = AnsiToUtf8(FaceName(font));
   if (!family.empty()) FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
   if (font.lfWeight > 0) FcPatternAddInteger(pattern.get(), FC_WEIGHT, FcWeightFromOpenType(font.lfWeight));
   FcPatternAddInteger(pattern.get(), FC_SLANT, font.lfItalic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
@@ -75,14 +74,11 @@ private:
   static int ConicTo(const FT_Vector* control, const FT_Vector* to, void* user) {
     ContourBuilder& self = Of(user);
     const FT_Vector from = self.pen_;
-    const double bend = 2 * Length(from.x - 2 * control->x + to->x, from.y - 2 * control->y + to->y);
-    const int steps = self.Steps(bend);
-    for (int i = 1; i <= steps; ++i) {
-      const double t = static_cast<double>(i) / steps, s = 1 - t;
-      self.AddPoint(s * s * from.x + 2 * s * t * control->x + t * t * to->x,
-                    s * s * from.y + 2 * s * t * control->y + t * t * to->y);
-    }
-    self.pen_ = *to;
+    const double bend = 2 * std::hypot(from.x - 2 * control->x + to->x, from.y - 2 * control->y + to->y);
+    self.Flatten(bend, *to, [&](double t, double s) {
+      return OutlinePoint{s * s * from.x + 2 * s * t * control->x + t * t * to->x,
+                          s * s * from.y + 2 * s * t * control->y + t * t * to->y};
+    });
     return 0;
   }
 
@@ -90,19 +86,28 @@ private:
     ContourBuilder& self = Of(user);
     const FT_Vector from = self.pen_;
     const double bend =
-        6 * std::max(Length(from.x - 2 * control1->x + control2->x, from.y - 2 * control1->y + control2->y),
-                     Length(control1->x - 2 * control2->x + to->x, control1->y - 2 * control2->y + to->y));
-    const int steps = self.Steps(bend);
-    for (int i = 1; i <= steps; ++i) {
-      const double t = static_cast<double>(i) / steps, s = 1 - t;
-      self.AddPoint(s * s * s * from.x + 3 * s * s * t * control1->x + 3 * s * t * t * control2->x + t * t * t * to->x,
-                    s * s * s * from.y + 3 * s * s * t * control1->y + 3 * s * t * t * control2->y + t * t * t * to->y);
-    }
-    self.pen_ = *to;
+        6 * std::max(std::hypot(from.x - 2 * control1->x + control2->x, from.y - 2 * control1->y + control2->y),
+                     std::hypot(control1->x - 2 * control2->x + to->x, control1->y - 2 * control2->y + to->y));
+    self.Flatten(bend, *to, [&](double t, double s) {
+      return OutlinePoint{
+          s * s * s * from.x + 3 * s * s * t * control1->x + 3 * s * t * t * control2->x + t * t * t * to->x,
+          s * s * s * from.y + 3 * s * s * t * control1->y + 3 * s * t * t * control2->y + t * t * t * to->y};
+    });
     return 0;
   }
 
-  static double Length(double x, double y) { return std::hypot(x, y); }
+  // Adds the points of a curve that ends at to, in font units, at the steps
+  // of t that bend calls for; pointAt(t, 1 - t) gives the point at t.
+  template <typename PointAt>
+  void Flatten(double bend, const FT_Vector& to, PointAt pointAt) {
+    const int steps = Steps(bend);
+    for (int i = 1; i <= steps; ++i) {
+      const double t = static_cast<double>(i) / steps;
+      const OutlinePoint point = pointAt(t, 1 - t);
+      AddPoint(point.x, point.y);
+    }
+    pen_ = to;
+  }
 
   // Lines enough that none strays further than the tolerance from a curve
   // whose second derivative stays within bend: a line over a parameter

@@ -9,7 +9,6 @@ SHORT GetKeyState(int virtualKey) {
     case VK_SHIFT: modifier = Qt::ShiftModifier; break;
     case VK_CONTROL: modifier = Qt::ControlModifier; break;
     // Qt reports Alt Gr apart from Alt, so Alt here is the left one.
-    case VK_MENU:
     case VK_LMENU: modifier = Qt::AltModifier; break;
     default: return 0;
   }

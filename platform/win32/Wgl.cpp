@@ -6,13 +6,13 @@
 #include <X11/Xutil.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <set>
 #include <string>
 
 namespace {
 
 using win32::FrameBufferConfig;
+using win32::ValidDC;
 using win32::XDisplay;
 
 int ConfigAttribute(GLXFBConfig config, int attribute) {
@@ -109,15 +109,9 @@ std::set<HGLRC>& LiveContexts() {
 HDC currentDC = nullptr;
 HGLRC currentRC = nullptr;
 
-bool ValidDC(HDC dc) {
-  if (win32::IsLiveDC(dc) && XDisplay() != nullptr) return true;
-  SetLastError(ERROR_DC_NOT_FOUND);
-  return false;
-}
-
 // X font names to try for a logical font, the closest first.
 std::vector<std::string> XFontNames(const LOGFONTA& font) {
-  const std::string family = LowerCase(std::string(font.lfFaceName, strnlen(font.lfFaceName, sizeof font.lfFaceName)));
+  const std::string family = LowerCase(win32::FaceName(font));
   const std::string weight = font.lfWeight >= 600 ? "bold" : "medium";
   const std::string slant = font.lfItalic ? "i" : "r";
   const std::string pixels = std::to_string(font.lfHeight == 0 ? 12 : std::abs(font.lfHeight));
@@ -247,8 +241,7 @@ HDC wglGetCurrentDC() { return wglGetCurrentContext() != nullptr ? currentDC : n
 
 BOOL wglUseFontBitmapsA(HDC dc, DWORD first, DWORD count, DWORD listBase) {
   if (!ValidDC(dc)) return FALSE;
-  const LOGFONTA logFont = dc->font != nullptr ? dc->font->logFont : LOGFONTA{};
-  for (const std::string& name : XFontNames(logFont)) {
+  for (const std::string& name : XFontNames(win32::SelectedFont(dc))) {
     XFontStruct* font = XLoadQueryFont(XDisplay(), name.c_str());
     if (font == nullptr) continue;
     glXUseXFont(font->fid, static_cast<int>(first), static_cast<int>(count), static_cast<int>(listBase));

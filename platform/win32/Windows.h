@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 using BYTE = uint8_t;
@@ -54,6 +55,11 @@ struct LOGFONTA {
 struct GdiFont : GdiObject {
   LOGFONTA logFont;
 };
+
+namespace win32 {
+// The font's face name, up to its first NUL byte.
+std::string FaceName(const LOGFONTA& font);
+}  // namespace win32
 
 using HGDIOBJ = GdiObject*;
 using HPALETTE = GdiPalette*;
@@ -204,7 +210,7 @@ BOOL wglUseFontOutlinesA(HDC dc, DWORD first, DWORD count, DWORD listBase, float
                          float extrusion, int format, GLYPHMETRICSFLOAT* metrics);
 
 // Virtual keys.
-enum : int { VK_SHIFT = 0x10, VK_CONTROL = 0x11, VK_MENU = 0x12, VK_LMENU = 0xA4 };
+enum : int { VK_SHIFT = 0x10, VK_CONTROL = 0x11, VK_LMENU = 0xA4 };
 // The key's state when the current input event was queued: the high bit is
 // set while the key is down.
 SHORT GetKeyState(int virtualKey);

@@ -50,4 +50,10 @@ struct GLRenderingContext {
 
 namespace win32 {
 bool IsLiveDC(HDC dc);
+// Whether the device context is live and the X server there; when not, sets
+// ERROR_DC_NOT_FOUND.
+bool ValidDC(HDC dc);
+// The logical font selected into a live device context; the default one when
+// none is.
+LOGFONTA SelectedFont(HDC dc);
 }  // namespace win32

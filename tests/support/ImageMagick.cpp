@@ -56,3 +56,16 @@ std::string PatternRGBA(int width, int height) {
     }
   return rgba;
 }
+
+std::string JpegAnnouncing(const std::string& output, const std::vector<std::string>& options, int width,
+                           int height) {
+  if (!WriteImage(output, 16, 16, PatternRGBA(16, 16), false, options)) return {};
+  std::string bytes = ReadWholeFile(output);
+  const size_t frame = std::min(bytes.find("\xFF\xC0"), bytes.find("\xFF\xC2"));  // baseline, progressive
+  if (frame == std::string::npos || frame + 9 > bytes.size()) return {};
+  bytes[frame + 5] = static_cast<char>(height >> 8);
+  bytes[frame + 6] = static_cast<char>(height);
+  bytes[frame + 7] = static_cast<char>(width >> 8);
+  bytes[frame + 8] = static_cast<char>(width);
+  return bytes;
+}
