@@ -11,7 +11,6 @@
 
 #include <filesystem>
 #include <map>
-#include <stdexcept>
 
 namespace {
 
@@ -247,20 +246,16 @@ void WriteSampleArchive(const std::string& path) {
     const auto car = Entries(design);
     entries.insert(entries.end(), car.begin(), car.end());
   }
-  const std::string image = MakeZipImage(entries);
   const std::filesystem::path target = std::filesystem::absolute(path);
   std::filesystem::create_directories(target.parent_path());
   const std::string part = target.string() + ".part";
-  WriteWholeFile(part, image);
-  if (std::filesystem::file_size(part) != image.size()) throw std::runtime_error("could not write " + part);
+  WriteArchive(part, entries);
   std::filesystem::rename(part, target);
 }
 
 void WriteCameraPresets(const std::string& folder) {
   std::filesystem::create_directories(folder);
   for (const Camera& preset : kPresets) {
-    const std::string file = (std::filesystem::path(folder) / (preset.name + ".txt")).string();
-    WriteWholeFile(file, CameraFile(preset));
-    if (!std::filesystem::exists(file)) throw std::runtime_error("could not write " + file);
+    WriteWholeFile((std::filesystem::path(folder) / (preset.name + ".txt")).string(), CameraFile(preset));
   }
 }

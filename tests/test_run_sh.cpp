@@ -93,6 +93,25 @@ TEST_F(FirstRun, WritesTheSamplePresetsAndSettings) {
   EXPECT_EQ(PresetFiles(), presets);
 }
 
+// A write that fails (a full disk) fails the generator, which leaves no
+// sample archive under its name.
+TEST(SampleGenerator, FailsWhenAWriteFails) {
+  struct Case {
+    const char* what;
+    const char* file;  // the file that the write goes to
+  };
+  const Case cases[] = {{"archive", "sample.ar.part"}, {"presets", "Close chase.txt"}};
+  for (const Case& c : cases) {
+    const TempDir dir;
+    std::filesystem::create_symlink("/dev/full", dir.File(c.file));
+    const std::string target = c.what == std::string("archive") ? dir.File("sample.ar") : dir.Path();
+    const Result result = RunInSource("'" SAMPLE_GENERATOR "' " + std::string(c.what) + " '" + target + "'");
+    EXPECT_EQ(result.status, 1) << c.what;
+    EXPECT_TRUE(result.err.starts_with("garvel_sample: ")) << c.what << ": " << result.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.File("sample.ar"))) << c.what;
+  }
+}
+
 TEST_F(FirstRun, KeepsWhatIsThere) {
   std::filesystem::create_directories(Presets());
   std::filesystem::create_directories(SampleDir());
