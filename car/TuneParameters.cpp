@@ -76,7 +76,7 @@ bool CarDetails::SaveMechanicalTuning(ARArchive& archive) {
   const auto progress = ShowProgressWindow("Saving mechanical tuning settings...", 3);
   UpdatePackage package;
   for (const auto& [fileTemplate, lines] : tuneFiles) {
-    const std::string path = StringReplace(fileTemplate, "XXX", car->baseName, rfIgnoreCase);
+    const std::string path = TuneFilePath(fileTemplate, car->baseName);
     if (!package.Add(*lines, path)) return false;
   }
   progress->SetProgress(2);

@@ -166,7 +166,7 @@ std::vector<FixtureEntry> TuneFiles(const SampleCar& car) {
   std::map<std::string, std::string> files;
   const auto table = CreateMechanicalTuningTable();
   for (size_t row = 0; row < table.size(); ++row) {
-    const std::string path = StringReplace(table[row]->fileTemplate, "XXX", car.baseName, rfIgnoreCase);
+    const std::string path = TuneFilePath(table[row]->fileTemplate, car.baseName);
     files[AnsiLowerCase(path)] += table[row]->name + " " + car.tune.at(row) + "\r\n";
   }
   std::vector<FixtureEntry> entries;
