@@ -176,7 +176,6 @@ std::vector<FixtureEntry> TuneFiles(const SampleCar& car) {
 
 // Camera files of our own making: the editor copies them without reading them.
 struct Camera {
-  std::string name;
   std::string fieldOfView, height, distance;
 };
 
@@ -185,16 +184,21 @@ std::string CameraFile(const Camera& camera) {
          "\r\n";
 }
 
-const Camera kPresets[] = {
-    {"Low bumper", "80", "0.45", "0.00"},
-    {"Close chase", "65", "1.30", "3.50"},
-    {"High chase", "50", "3.20", "9.00"},
+struct Preset {
+  std::string name;
+  Camera camera;
+};
+
+const Preset kPresets[] = {
+    {"Low bumper", {"80", "0.45", "0.00"}},
+    {"Close chase", {"65", "1.30", "3.50"}},
+    {"High chase", {"50", "3.20", "9.00"}},
 };
 
 std::vector<FixtureEntry> CameraFiles(const std::string& base) {
-  return {{"tune/camera/" + base + ".campovcs", CameraFile({"hood", "70", "1.05", "0.00"})},
-          {"tune/camera/" + base + "_near.camtrackcs", CameraFile({"near", "60", "1.60", "4.50"})},
-          {"tune/camera/" + base + "_far.camtrackcs", CameraFile({"far", "55", "2.40", "8.00"})}};
+  return {{"tune/camera/" + base + ".campovcs", CameraFile({"70", "1.05", "0.00"})},
+          {"tune/camera/" + base + "_near.camtrackcs", CameraFile({"60", "1.60", "4.50"})},
+          {"tune/camera/" + base + "_far.camtrackcs", CameraFile({"55", "2.40", "8.00"})}};
 }
 
 std::string DamageFile() {
@@ -236,7 +240,7 @@ std::vector<std::string> SamplePaintjobs() {
 
 std::vector<std::string> SampleCameraPresets() {
   std::vector<std::string> names;
-  for (const Camera& preset : kPresets) names.push_back(preset.name);
+  for (const Preset& preset : kPresets) names.push_back(preset.name);
   return names;
 }
 
@@ -255,7 +259,6 @@ void WriteSampleArchive(const std::string& path) {
 
 void WriteCameraPresets(const std::string& folder) {
   std::filesystem::create_directories(folder);
-  for (const Camera& preset : kPresets) {
-    WriteWholeFile((std::filesystem::path(folder) / (preset.name + ".txt")).string(), CameraFile(preset));
-  }
+  for (const Preset& preset : kPresets)
+    WriteWholeFile((std::filesystem::path(folder) / (preset.name + ".txt")).string(), CameraFile(preset.camera));
 }
