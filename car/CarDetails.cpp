@@ -2,6 +2,7 @@
 
 #include "progress/ProcessForm.h"
 #include "archive/ARArchive.h"
+#include "car/MechanicalTuning.h"
 #include "car/PaintjobSuffixes.h"
 #include "model/PKGLoader.h"
 #include "rtl/Streams.h"
@@ -110,7 +111,7 @@ void CarDetails::HideAuxiliaryMeshes() {
 
 void CarDetails::ReadTuneFiles(ARArchive& archive, const TStringList& tuneFileTemplates) {
   for (const std::string& fileTemplate : tuneFileTemplates) {
-    const std::string path = StringReplace(fileTemplate, "XXX", car->baseName, rfIgnoreCase);
+    const std::string path = TuneFilePath(fileTemplate, car->baseName);
     const auto content = archive.ExtractFile(path);
     if (content->Size() == 0) continue;
     auto lines = std::make_shared<TStringList>();

@@ -1,5 +1,7 @@
 #include "car/MechanicalTuning.h"
 
+#include "rtl/Text.h"
+
 MechanicalTuning::MechanicalTuning(const std::string& name, const std::string& fileTemplate,
                                    float minValue, float maxValue, float step, int occurrence,
                                    bool isInteger, const std::string& description)
@@ -37,4 +39,8 @@ std::vector<std::shared_ptr<MechanicalTuning>> CreateMechanicalTuningTable() {
   std::vector<std::shared_ptr<MechanicalTuning>> table;
   for (const MechanicalTuning& row : rows) table.push_back(std::make_shared<MechanicalTuning>(row));
   return table;
+}
+
+std::string TuneFilePath(const std::string& fileTemplate, const std::string& baseName) {
+  return StringReplace(fileTemplate, "XXX", baseName, rfIgnoreCase);
 }

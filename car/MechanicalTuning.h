@@ -23,3 +23,7 @@ struct MechanicalTuning {
 
 // The 15 parameters, in the order of their controls.
 std::vector<std::shared_ptr<MechanicalTuning>> CreateMechanicalTuningTable();
+
+// The archive path of a car's tune file: the template with its "XXX" (in any
+// case) replaced by the car's base name.
+std::string TuneFilePath(const std::string& fileTemplate, const std::string& baseName);

@@ -10,7 +10,6 @@
 #include "rtl/Text.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -28,9 +27,8 @@ bool SplitParameterLine(const std::string& line, std::string& key, std::string& 
 
 // The value truncated toward zero as a whole number.
 std::string WholeNumberText(float value) {
-  const double whole = std::trunc(static_cast<double>(value));
-  if (const auto integer = TruncToInt64(whole)) return IntToStr(*integer);
-  return FloatToStr(whole);  // beyond a 64-bit integer, or not a number
+  if (const auto integer = TruncToInt64(value)) return IntToStr(*integer);
+  return FloatToStr(value);  // beyond a 64-bit integer (so whole already), or not a number
 }
 
 std::string ValueText(const MechanicalTuning& tuning, float value) {
@@ -76,7 +74,7 @@ bool CarDetails::SaveMechanicalTuning(ARArchive& archive) {
   const auto progress = ShowProgressWindow("Saving mechanical tuning settings...", 3);
   UpdatePackage package;
   for (const auto& [fileTemplate, lines] : tuneFiles) {
-    const std::string path = StringReplace(fileTemplate, "XXX", car->baseName, rfIgnoreCase);
+    const std::string path = TuneFilePath(fileTemplate, car->baseName);
     if (!package.Add(*lines, path)) return false;
   }
   progress->SetProgress(2);

@@ -11,7 +11,6 @@
 
 #include <filesystem>
 #include <map>
-#include <stdexcept>
 
 namespace {
 
@@ -167,7 +166,7 @@ std::vector<FixtureEntry> TuneFiles(const SampleCar& car) {
   std::map<std::string, std::string> files;
   const auto table = CreateMechanicalTuningTable();
   for (size_t row = 0; row < table.size(); ++row) {
-    const std::string path = StringReplace(table[row]->fileTemplate, "XXX", car.baseName, rfIgnoreCase);
+    const std::string path = TuneFilePath(table[row]->fileTemplate, car.baseName);
     files[AnsiLowerCase(path)] += table[row]->name + " " + car.tune.at(row) + "\r\n";
   }
   std::vector<FixtureEntry> entries;
@@ -177,7 +176,6 @@ std::vector<FixtureEntry> TuneFiles(const SampleCar& car) {
 
 // Camera files of our own making: the editor copies them without reading them.
 struct Camera {
-  std::string name;
   std::string fieldOfView, height, distance;
 };
 
@@ -186,16 +184,21 @@ std::string CameraFile(const Camera& camera) {
          "\r\n";
 }
 
-const Camera kPresets[] = {
-    {"Low bumper", "80", "0.45", "0.00"},
-    {"Close chase", "65", "1.30", "3.50"},
-    {"High chase", "50", "3.20", "9.00"},
+struct Preset {
+  std::string name;
+  Camera camera;
+};
+
+const Preset kPresets[] = {
+    {"Low bumper", {"80", "0.45", "0.00"}},
+    {"Close chase", {"65", "1.30", "3.50"}},
+    {"High chase", {"50", "3.20", "9.00"}},
 };
 
 std::vector<FixtureEntry> CameraFiles(const std::string& base) {
-  return {{"tune/camera/" + base + ".campovcs", CameraFile({"hood", "70", "1.05", "0.00"})},
-          {"tune/camera/" + base + "_near.camtrackcs", CameraFile({"near", "60", "1.60", "4.50"})},
-          {"tune/camera/" + base + "_far.camtrackcs", CameraFile({"far", "55", "2.40", "8.00"})}};
+  return {{"tune/camera/" + base + ".campovcs", CameraFile({"70", "1.05", "0.00"})},
+          {"tune/camera/" + base + "_near.camtrackcs", CameraFile({"60", "1.60", "4.50"})},
+          {"tune/camera/" + base + "_far.camtrackcs", CameraFile({"55", "2.40", "8.00"})}};
 }
 
 std::string DamageFile() {
@@ -237,7 +240,7 @@ std::vector<std::string> SamplePaintjobs() {
 
 std::vector<std::string> SampleCameraPresets() {
   std::vector<std::string> names;
-  for (const Camera& preset : kPresets) names.push_back(preset.name);
+  for (const Preset& preset : kPresets) names.push_back(preset.name);
   return names;
 }
 
@@ -247,20 +250,15 @@ void WriteSampleArchive(const std::string& path) {
     const auto car = Entries(design);
     entries.insert(entries.end(), car.begin(), car.end());
   }
-  const std::string image = MakeZipImage(entries);
   const std::filesystem::path target = std::filesystem::absolute(path);
   std::filesystem::create_directories(target.parent_path());
   const std::string part = target.string() + ".part";
-  WriteWholeFile(part, image);
-  if (std::filesystem::file_size(part) != image.size()) throw std::runtime_error("could not write " + part);
+  WriteArchive(part, entries);
   std::filesystem::rename(part, target);
 }
 
 void WriteCameraPresets(const std::string& folder) {
   std::filesystem::create_directories(folder);
-  for (const Camera& preset : kPresets) {
-    const std::string file = (std::filesystem::path(folder) / (preset.name + ".txt")).string();
-    WriteWholeFile(file, CameraFile(preset));
-    if (!std::filesystem::exists(file)) throw std::runtime_error("could not write " + file);
-  }
+  for (const Preset& preset : kPresets)
+    WriteWholeFile((std::filesystem::path(folder) / (preset.name + ".txt")).string(), CameraFile(preset.camera));
 }

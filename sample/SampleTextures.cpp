@@ -1,14 +1,12 @@
 #include "sample/SampleTextures.h"
 
-#include "support/ImageMagick.h"
-#include "support/TempDir.h"
+#include "support/JpegFixture.h"
 #include "support/TexFixture.h"
 #include "support/TgaFixture.h"
 
 #include <cmath>
 #include <functional>
 #include <numbers>
-#include <stdexcept>
 
 namespace {
 
@@ -69,7 +67,7 @@ std::string CabinTexture(const Rgb& paint) {
 
 std::string RimTexture(const Rgb& paint) {
   constexpr int kSize = 64;
-  const std::string rgba = Picture(kSize, kSize, [&](int x, int y) {
+  return RgbJpeg(kSize, kSize, Picture(kSize, kSize, [&](int x, int y) {
     const float dx = static_cast<float>(x) - 31.5f, dy = static_cast<float>(y) - 31.5f;
     const float radius = std::hypot(dx, dy);
     if (radius > 30) return kRubber;
@@ -78,12 +76,7 @@ std::string RimTexture(const Rgb& paint) {
     // Five spokes.
     const float turn = (std::atan2(dy, dx) + std::numbers::pi_v<float>) / (2 * std::numbers::pi_v<float>);
     return std::fmod(turn * 5, 1.0f) < 0.3f ? paint : Rgb{40, 40, 44};
-  });
-  const TempDir scratch;
-  const std::string file = scratch.File("rim.jpg");
-  if (!WriteImage(file, kSize, kSize, rgba, false, {"-quality", "92"}))
-    throw std::runtime_error("ImageMagick's convert could not write a JPEG texture");
-  return ReadWholeFile(file);
+  }));
 }
 
 std::string TyreTexture() {

@@ -33,7 +33,7 @@ ref=${2:-main}
 [[ $(id -u) -eq 0 ]] || { echo "$0: run as root (debootstrap and chroot need it)" >&2; exit 2; }
 
 repo=$(git -C "$(dirname "$0")" rev-parse --show-toplevel)
-git -C "$repo" rev-parse --verify --quiet "$ref^{commit}" >/dev/null || { echo "$0: no ref $ref" >&2; exit 2; }
+commit=$(git -C "$repo" rev-parse --verify --quiet "$ref^{commit}") || { echo "$0: no ref $ref" >&2; exit 2; }
 
 # The Debian mirror that this machine's apt sources name.
 debian_mirror() {
@@ -93,7 +93,9 @@ else
 fi
 echo "base system: $(seconds_since "$started") s"
 
-git clone --quiet --branch "$ref" "$repo" "$root/root/garvel"
+# Any commit, not only a branch or tag: a local clone has all of the repository's objects.
+git clone --quiet --no-checkout "$repo" "$root/root/garvel"
+git -C "$root/root/garvel" checkout --quiet --detach "$commit"
 echo "Checked out: $(git -C "$root/root/garvel" log -1 --format='%h %s')"
 
 mount_in_root -t sysfs sysfs /sys

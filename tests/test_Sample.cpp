@@ -288,7 +288,53 @@ TEST_F(Sample, EachPaintjobFindsItsTexturesInEveryFormat) {
   EXPECT_TRUE(dialogs.Boxes().empty());
 }
 
-TEST_F(Sample, EveryDrawnFaceTurnsCounterClockwiseAroundItsNormals) {
+Point PositionOf(const CVertex& v) { return {v.x, v.y, v.z}; }
+
+// A mesh's faces in groups that share no corner position: the solids that
+// the mesh is made of, each a list of face numbers.
+std::vector<std::vector<int>> SolidsOf(CMesh& mesh) {
+  std::vector<int> parent(static_cast<size_t>(mesh.faces.Count()));
+  const auto root = [&parent](int face) {
+    while (parent[face] != face) face = parent[face];
+    return face;
+  };
+  std::map<Point, int> firstFaceAt;
+  for (int f = 0; f < mesh.faces.Count(); ++f) {
+    parent[f] = f;
+    for (int corner = 0; corner < 3; ++corner) {
+      const auto [first, isNew] = firstFaceAt.emplace(PositionOf(*mesh.GetFaceVertex(f, corner)), f);
+      if (!isNew) parent[root(f)] = root(first->second);
+    }
+  }
+  std::map<int, std::vector<int>> byRoot;
+  for (int f = 0; f < mesh.faces.Count(); ++f) byRoot[root(f)].push_back(f);
+  std::vector<std::vector<int>> solids;
+  for (auto& [face, members] : byRoot) solids.push_back(std::move(members));
+  return solids;
+}
+
+// The corners of the solid's faces whose normal does not point away from the
+// middle of the solid's corners.
+int InwardCorners(CMesh& mesh, const std::vector<int>& solid) {
+  const float corners = 3.0f * static_cast<float>(solid.size());
+  Point middle{};
+  for (const int f : solid)
+    for (int corner = 0; corner < 3; ++corner) {
+      const Point at = PositionOf(*mesh.GetFaceVertex(f, corner));
+      for (size_t axis = 0; axis < 3; ++axis) middle[axis] += at[axis] / corners;
+    }
+  int inward = 0;
+  for (const int f : solid)
+    for (int corner = 0; corner < 3; ++corner) {
+      const CVertex& v = *mesh.GetFaceVertex(f, corner);
+      if (v.nx * (v.x - middle[0]) + v.ny * (v.y - middle[1]) + v.nz * (v.z - middle[2]) <= 0) ++inward;
+    }
+  return inward;
+}
+
+// The shapes' triangles are turned to agree with their normals, so the
+// normals themselves must point out for back-face culling to keep the outside.
+TEST_F(Sample, EveryDrawnFaceTurnsCounterClockwiseAroundItsNormalsAndTheyPointOut) {
   for (int item = 0; item < form->listViewCars->ItemCount(); ++item) {
     const std::string& base = Select(item).baseName;
     C3DModel& model = Details().model;
@@ -305,6 +351,10 @@ TEST_F(Sample, EveryDrawnFaceTurnsCounterClockwiseAroundItsNormals) {
         if (facing <= 0) ++clockwise;
       }
       EXPECT_EQ(clockwise, 0) << base << " " << mesh.name;
+      // A fender's arch bends round its wheel: its inner faces look towards its middle.
+      if (mesh.name.starts_with("FNDR")) continue;
+      for (const std::vector<int>& solid : SolidsOf(mesh))
+        EXPECT_EQ(InwardCorners(mesh, solid), 0) << base << " " << mesh.name << " solid of face " << solid[0];
     }
   }
 }

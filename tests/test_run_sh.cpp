@@ -20,17 +20,29 @@ struct Result {
   std::string err;
 };
 
-// Runs the command line in the source folder, without input.
-Result RunInSource(const std::string& command) {
+// Runs the command line in the folder, without input.
+Result RunIn(const std::string& folder, const std::string& command) {
   const TempDir output;
-  const std::string line = "cd '" GARVEL_SOURCE_DIR "' && " + command + " </dev/null >'" + output.File("out") +
-                           "' 2>'" + output.File("err") + "'";
+  const std::string line = "cd '" + folder + "' && " + command + " </dev/null >'" + output.File("out") + "' 2>'" +
+                           output.File("err") + "'";
   const int status = std::system(line.c_str());
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadWholeFile(output.File("out")),
           ReadWholeFile(output.File("err"))};
 }
 
+Result RunInSource(const std::string& command) { return RunIn(GARVEL_SOURCE_DIR, command); }
+
 TEST(RunSh, WithoutAnXDisplayItSaysHowToRunHeadless) {
+  // A copy of run.sh and its display check whose set-up step only leaves a
+  // mark and fails, so that neither the set-up nor a build runs here.
+  const TempDir copy;
+  std::filesystem::create_directory(copy.File("scripts"));
+  for (const std::string file : {"run.sh", "scripts/check-display.sh"})
+    std::filesystem::copy_file(GARVEL_SOURCE_DIR "/" + file, copy.File(file));
+  const std::string setUp = copy.File("scripts/setup.sh"), mark = copy.File("set-up ran");
+  WriteWholeFile(setUp, "#!/bin/sh\ntouch '" + mark + "'\nexit 1\n");
+  std::filesystem::permissions(setUp, std::filesystem::perms::owner_exec, std::filesystem::perm_options::add);
+
   struct Case {
     const char* what;
     const char* environment;
@@ -41,13 +53,14 @@ TEST(RunSh, WithoutAnXDisplayItSaysHowToRunHeadless) {
       {"Wayland without XWayland", "env -u DISPLAY WAYLAND_DISPLAY=wayland-0"},
   };
   for (const Case& c : cases) {
-    const Result result = RunInSource(std::string(c.environment) + " ./run.sh");
+    const Result result = RunIn(copy.Path(), std::string(c.environment) + " ./run.sh");
     EXPECT_NE(result.status, 0) << c.what;
     EXPECT_EQ(result.out, "") << c.what;
     EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << c.what << ": " << result.err;
     EXPECT_TRUE(result.err.ends_with("\n")) << c.what;
     for (const char* part : {"needs an X display (X11 or XWayland)", "xvfb-run", "VNC viewer"})
       EXPECT_NE(result.err.find(part), std::string::npos) << c.what << ": " << part;
+    EXPECT_FALSE(std::filesystem::exists(mark)) << c.what;
   }
 }
 
@@ -91,6 +104,25 @@ TEST_F(FirstRun, WritesTheSamplePresetsAndSettings) {
   std::set<std::string> presets;
   for (const std::string& name : SampleCameraPresets()) presets.insert(name + ".txt");
   EXPECT_EQ(PresetFiles(), presets);
+}
+
+// A write that fails (a full disk) fails the generator, which leaves no
+// sample archive under its name.
+TEST(SampleGenerator, FailsWhenAWriteFails) {
+  struct Case {
+    const char* what;
+    const char* file;  // the file that the write goes to
+  };
+  const Case cases[] = {{"archive", "sample.ar.part"}, {"presets", "Close chase.txt"}};
+  for (const Case& c : cases) {
+    const TempDir dir;
+    std::filesystem::create_symlink("/dev/full", dir.File(c.file));
+    const std::string target = c.what == std::string("archive") ? dir.File("sample.ar") : dir.Path();
+    const Result result = RunInSource("'" SAMPLE_GENERATOR "' " + std::string(c.what) + " '" + target + "'");
+    EXPECT_EQ(result.status, 1) << c.what;
+    EXPECT_TRUE(result.err.starts_with("garvel_sample: ")) << c.what << ": " << result.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.File("sample.ar"))) << c.what;
+  }
 }
 
 TEST_F(FirstRun, KeepsWhatIsThere) {

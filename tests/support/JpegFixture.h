@@ -1,8 +1,13 @@
 #pragma once
-// Four-component JPEG files written through libjpeg, as image editors write
-// CMYK pictures.
+// JPEG files written through libjpeg: colour pictures as cameras write them,
+// and four-component ones as image editors write CMYK pictures.
 
 #include <string>
+
+// A baseline JPEG of width x height RGBA pixels (top row first, the alpha
+// left out), stored as luminance and chrominance in a JFIF file, every
+// component at full resolution, quality 100.
+std::string RgbJpeg(int width, int height, const std::string& rgba);
 
 enum class JpegInk {
   Cmyk,  // the samples stored as they are

@@ -25,4 +25,6 @@ std::string ReadWholeFile(const std::string& fileName) {
 void WriteWholeFile(const std::string& fileName, const std::string& bytes) {
   std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (out.fail()) throw std::runtime_error("could not write " + fileName);
 }

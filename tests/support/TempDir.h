@@ -20,4 +20,5 @@ private:
 
 // Whole-file helpers for fixtures.
 std::string ReadWholeFile(const std::string& fileName);
+// Raises std::runtime_error when the file cannot be written completely.
 void WriteWholeFile(const std::string& fileName, const std::string& bytes);
