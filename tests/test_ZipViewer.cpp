@@ -435,4 +435,4 @@ TEST(ZipViewerLimits, DataPast4GBIsNeitherReadNorWritten) {
   EXPECT_THROW(zip.Add(package.get(), &merged), EZipRefused);
 }
 
-}  // namespace}  // namespace
+}  // namespace
