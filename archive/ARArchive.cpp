@@ -45,7 +45,6 @@ bool ARArchive::Open(const std::string& path) {
   if (!FileExists(path) || BeginsWithDave(path)) return false;
   FileName = path;
   Zip->Open(path);
-  identity_ = Zip->Identity;
   return true;
 }
 
@@ -115,7 +114,7 @@ bool ARArchive::Rewrite(const std::function<bool(TStream& temporary)>& write) {
   const std::string archivePath = ResolveSymbolicLinks(FileName);
   // Held to the end, so that rewrites by other instances wait for this one.
   const std::unique_ptr<TFileStream> archive = OpenLocked(archivePath);
-  if (!archive || HandleIdentity(archive->Handle()) != identity_) {
+  if (!archive || HandleIdentity(archive->Handle()) != Zip->Identity) {
     changedOnDisk_ = true;
     return false;
   }
