@@ -132,12 +132,9 @@ bool ARArchive::Rewrite(const std::function<bool(TStream& temporary)>& write) {
     return false;
   }
   temporary.file.FlushToDisk();
+  temporary.Keep();  // the whole new archive; the next rewrite deletes it
   // One rename replaces the archive, so its name always holds a whole archive.
-  if (!RenameFile(temporaryPath, archivePath)) {
-    temporary.Keep();  // the whole new archive; the next rewrite deletes it
-    return false;
-  }
-  temporary.Keep();
+  if (!RenameFile(temporaryPath, archivePath)) return false;
   const bool durable = FlushDirectory(ExtractFilePath(archivePath));
   const bool reopened = Open(FileName);
   return durable && reopened;
