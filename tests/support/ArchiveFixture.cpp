@@ -1,7 +1,6 @@
 #include "support/ArchiveFixture.h"
 
 #include "support/TempDir.h"
-#include "rtl/Streams.h"
 
 #include <cstdlib>
 #include <filesystem>

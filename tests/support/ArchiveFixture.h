@@ -3,11 +3,8 @@
 // ZIP files of its own, and the Info-ZIP tools.
 
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
-
-class TMemoryStream;
 
 struct FixtureEntry {
   std::string name;
