@@ -81,6 +81,24 @@ TEST(ARArchiveExtract, FindsEntriesWithoutRegardToCase) {
   EXPECT_EQ(ARArchive::ExtractFromZip(MemoryStreamOf("not a zip"), "x")->Size(), 0);
 }
 
+// The textures of a car are extracted as one image; an encrypted one among
+// them gives an empty stream, and every other still gives its bytes.
+TEST(ARArchiveExtract, AnEncryptedEntrySpoilsOnlyItself) {
+  const std::vector<FixtureEntry> textures = {
+      {"jpg/car_01.jpg", std::string(400, 'j'), false},
+      {.name = "texture/car_01.tex", .data = std::string(600, 'l'), .encrypted = true},
+      {"texture/car_02.tex", std::string(600, 't')},
+  };
+  TempDir dir;
+  WriteArchive(dir.File("car.ar"), textures);
+  ARArchive archive;
+  ASSERT_TRUE(archive.Open(dir.File("car.ar")));
+  const auto image = archive.ExtractEntries(Patterns({"texture/*", "jpg/*"}));
+  for (const FixtureEntry& texture : textures)
+    EXPECT_EQ(BytesOf(*ARArchive::ExtractFromZip(image, texture.name)), texture.encrypted ? "" : texture.data)
+        << texture.name;
+}
+
 TEST(ARArchiveAddToZip, AddingANameAgainReplacesTheEntry) {
   const auto package = Package({{"tune/a.txt", "first"}, {"tune/b.txt", "b"}, {"TUNE/A.TXT", "second"}});
   EXPECT_EQ(ReadImageEntries(BytesOf(*package)).size(), 2u);
