@@ -199,6 +199,12 @@ TEST(ARArchiveInterop, ArchivesOfOtherToolsOpenExtractAndRewriteWhole) {
   }
 }
 
+// The two rewrites, each with a small change.
+const std::pair<const char*, std::function<bool(ARArchive&)>> kRewrites[] = {
+    {"merge", [](ARArchive& a) { return a.AddFiles(Package({{"tune/car.info", "description=New\r\n"}})); }},
+    {"delete", [](ARArchive& a) { return a.DeleteFiles(Patterns({"texture/car_dmg.tex"})); }},
+};
+
 // A damaged archive is never replaced: every rewrite fails or raises, and the
 // file on disk stays as it was.
 TEST(ARArchiveDamage, DamagedArchivesAreNeverReplaced) {
@@ -226,26 +232,16 @@ TEST(ARArchiveDamage, DamagedArchivesAreNeverReplaced) {
       archive.ExtractFile("tune/a.txt");
     } catch (const EReadError&) {
     }
-    const std::function<bool()> rewrites[] = {
-        [&] { return archive.AddFiles(Package({{"tune/c.txt", "new"}})); },
-        [&] { return archive.DeleteFiles(Patterns({"tune/b.txt"})); },
-    };
-    for (const auto& rewrite : rewrites) {
+    for (const auto& [rewriteName, rewrite] : kRewrites) {
       try {
-        EXPECT_FALSE(rewrite()) << bytes.size();
+        EXPECT_FALSE(rewrite(archive)) << rewriteName << " " << bytes.size();
       } catch (const EReadError&) {
       }
-      EXPECT_EQ(ReadWholeFile(path), bytes) << bytes.size();
-      EXPECT_FALSE(FileExists(path + ".temp.tmp")) << bytes.size();
+      EXPECT_EQ(ReadWholeFile(path), bytes) << rewriteName << " " << bytes.size();
+      EXPECT_FALSE(FileExists(path + ".temp.tmp")) << rewriteName << " " << bytes.size();
     }
   }
 }
-
-// The two rewrites, each with a small change.
-const std::pair<const char*, std::function<bool(ARArchive&)>> kRewrites[] = {
-    {"merge", [](ARArchive& a) { return a.AddFiles(Package({{"tune/car.info", "description=New\r\n"}})); }},
-    {"delete", [](ARArchive& a) { return a.DeleteFiles(Patterns({"texture/car_dmg.tex"})); }},
-};
 
 // Sets the modification time of the file back to what it was.
 void KeepModificationTime(const std::string& path, const std::function<void()>& change) {
