@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <variant>
 
 namespace {
 
@@ -169,33 +170,42 @@ TEST(ARArchiveRewrite, DeleteRemovesMatchingEntries) {
 // data descriptors (the local CRC 0), and by other tools that add extra
 // fields and comments, one of them holding an end record's signature.
 TEST(ARArchiveInterop, ArchivesOfOtherToolsOpenExtractAndRewriteWhole) {
-  enum Maker { kZipX, kZipPlain, kZipStreamed, kExtras, kComments, kSignatureInComment };
-  for (const Maker maker : {kZipX, kZipPlain, kZipStreamed, kExtras, kComments, kSignatureInComment}) {
+  const struct {
+    const char* what;
+    std::variant<InfoZip, ZipImageOptions> how;
+  } makers[] = {
+      {"zip -X", InfoZip::kNoExtraFields},
+      {"zip", InfoZip::kPlain},
+      {"zip to a pipe", InfoZip::kStreamed},
+      {"extra fields", ZipImageOptions{.extraFields = true}},
+      {"comments", ZipImageOptions{.comments = true}},
+      {"a signature in the comment",
+       ZipImageOptions{.comments = true,
+                       .archiveComment = "PK\x05\x06 is where the end record begins, and this comment is not one"}},
+  };
+  for (const auto& maker : makers) {
     TempDir dir;
     const std::string path = dir.File("car.ar");
-    if (maker == kZipX || maker == kZipPlain || maker == kZipStreamed)
-      WriteInfoZipArchive(path, kCar,
-                          maker == kZipX ? InfoZip::kNoExtraFields : maker == kZipPlain ? InfoZip::kPlain
-                                                                                        : InfoZip::kStreamed);
+    if (const auto* style = std::get_if<InfoZip>(&maker.how))
+      WriteInfoZipArchive(path, kCar, *style);
     else
-      WriteArchive(path, kCar,
-                   ZipImageOptions{maker == kExtras, maker != kExtras,
-                                   maker == kSignatureInComment ? "PK\x05\x06 is where the end record begins, and this comment is not one" : "archive comment"});
+      WriteArchive(path, kCar, std::get<ZipImageOptions>(maker.how));
     ARArchive archive;
     ASSERT_TRUE(archive.Open(path));
-    ASSERT_EQ(archive.Zip->FileDirectories.size(), kCar.size()) << maker;
-    for (const FixtureEntry& entry : kCar) EXPECT_EQ(BytesOf(*archive.ExtractFile(entry.name)), entry.data);
+    ASSERT_EQ(archive.Zip->FileDirectories.size(), kCar.size()) << maker.what;
+    for (const FixtureEntry& entry : kCar)
+      EXPECT_EQ(BytesOf(*archive.ExtractFile(entry.name)), entry.data) << maker.what;
 
-    ASSERT_TRUE(archive.AddFiles(Package({{"tune/car.info", "description=New\r\n"}})));
-    EXPECT_TRUE(UnzipTestPasses(path));
+    ASSERT_TRUE(archive.AddFiles(Package({{"tune/car.info", "description=New\r\n"}}))) << maker.what;
+    EXPECT_TRUE(UnzipTestPasses(path)) << maker.what;
     auto expected = LowerCaseCar();
     expected["tune/car.info"] = "description=New\r\n";
-    EXPECT_EQ(ReadArchiveEntries(path), expected);
+    EXPECT_EQ(ReadArchiveEntries(path), expected) << maker.what;
 
-    ASSERT_TRUE(archive.DeleteFiles(Patterns({"tune/car.info"})));
-    EXPECT_TRUE(UnzipTestPasses(path));
+    ASSERT_TRUE(archive.DeleteFiles(Patterns({"tune/car.info"}))) << maker.what;
+    EXPECT_TRUE(UnzipTestPasses(path)) << maker.what;
     expected.erase("tune/car.info");
-    EXPECT_EQ(ReadArchiveEntries(path), expected);
+    EXPECT_EQ(ReadArchiveEntries(path), expected) << maker.what;
   }
 }
 
