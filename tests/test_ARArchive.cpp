@@ -209,10 +209,25 @@ TEST(ARArchiveInterop, ArchivesOfOtherToolsOpenExtractAndRewriteWhole) {
   }
 }
 
-// The two rewrites, each with a small change.
-const std::pair<const char*, std::function<bool(ARArchive&)>> kRewrites[] = {
-    {"merge", [](ARArchive& a) { return a.AddFiles(Package({{"tune/car.info", "description=New\r\n"}})); }},
-    {"delete", [](ARArchive& a) { return a.DeleteFiles(Patterns({"texture/car_dmg.tex"})); }},
+// The two rewrites, each with a small change, and the entries of kCar after it.
+struct Rewrite {
+  const char* name;
+  std::function<bool(ARArchive&)> run;
+  std::map<std::string, std::string> carAfter;
+};
+const Rewrite kRewrites[] = {
+    {"merge", [](ARArchive& a) { return a.AddFiles(Package({{"tune/car.info", "description=New\r\n"}})); },
+     [] {
+       auto car = LowerCaseCar();
+       car["tune/car.info"] = "description=New\r\n";
+       return car;
+     }()},
+    {"delete", [](ARArchive& a) { return a.DeleteFiles(Patterns({"texture/car_dmg.tex"})); },
+     [] {
+       auto car = LowerCaseCar();
+       car.erase("texture/car_dmg.tex");
+       return car;
+     }()},
 };
 
 // A damaged archive is never replaced: every rewrite fails or raises, and the
@@ -242,13 +257,13 @@ TEST(ARArchiveDamage, DamagedArchivesAreNeverReplaced) {
       archive.ExtractFile("tune/a.txt");
     } catch (const EReadError&) {
     }
-    for (const auto& [rewriteName, rewrite] : kRewrites) {
+    for (const Rewrite& rewrite : kRewrites) {
       try {
-        EXPECT_FALSE(rewrite(archive)) << rewriteName << " " << bytes.size();
+        EXPECT_FALSE(rewrite.run(archive)) << rewrite.name << " " << bytes.size();
       } catch (const EReadError&) {
       }
-      EXPECT_EQ(ReadWholeFile(path), bytes) << rewriteName << " " << bytes.size();
-      EXPECT_FALSE(FileExists(path + ".temp.tmp")) << rewriteName << " " << bytes.size();
+      EXPECT_EQ(ReadWholeFile(path), bytes) << rewrite.name << " " << bytes.size();
+      EXPECT_FALSE(FileExists(path + ".temp.tmp")) << rewrite.name << " " << bytes.size();
     }
   }
 }
@@ -298,7 +313,7 @@ TEST(ARArchiveRewrite, AnArchiveChangedSinceItWasReadIsNotRewritten) {
        false},
   };
   for (const Case& c : cases) {
-    for (const auto& [rewriteName, rewrite] : kRewrites) {
+    for (const Rewrite& rewrite : kRewrites) {
       TempDir dir;
       const std::string path = dir.File("car.ar");
       WriteArchive(path, kCar);
@@ -308,19 +323,19 @@ TEST(ARArchiveRewrite, AnArchiveChangedSinceItWasReadIsNotRewritten) {
       const bool exists = FileExists(path);
       const std::string changed = exists ? ReadWholeFile(path) : "";
 
-      EXPECT_FALSE(rewrite(archive)) << c.what << " " << rewriteName;
+      EXPECT_FALSE(rewrite.run(archive)) << c.what << " " << rewrite.name;
       EXPECT_EQ(archive.ChangedOnDisk(), c.changedOnDisk) << c.what;
       EXPECT_EQ(FileExists(path), exists) << c.what;
       if (exists) {
-        EXPECT_TRUE(ReadWholeFile(path) == changed) << c.what << " " << rewriteName;
+        EXPECT_TRUE(ReadWholeFile(path) == changed) << c.what << " " << rewrite.name;
       }
       EXPECT_FALSE(FileExists(path + ".temp.tmp")) << c.what;
       // Still refused until the archive is read again.
-      EXPECT_FALSE(rewrite(archive)) << c.what;
+      EXPECT_FALSE(rewrite.run(archive)) << c.what;
       if (!c.validAfter) continue;
       ASSERT_TRUE(archive.Open(path));
       EXPECT_FALSE(archive.ChangedOnDisk());
-      EXPECT_TRUE(rewrite(archive)) << c.what << " " << rewriteName;
+      EXPECT_TRUE(rewrite.run(archive)) << c.what << " " << rewrite.name;
       EXPECT_TRUE(UnzipTestPasses(path)) << c.what;
     }
   }
@@ -329,7 +344,7 @@ TEST(ARArchiveRewrite, AnArchiveChangedSinceItWasReadIsNotRewritten) {
   WriteArchive(dir.File("car.ar"), kCar);
   ARArchive archive;
   ASSERT_TRUE(archive.Open(dir.File("car.ar")));
-  for (const auto& [rewriteName, rewrite] : kRewrites) EXPECT_TRUE(rewrite(archive)) << rewriteName;
+  for (const Rewrite& rewrite : kRewrites) EXPECT_TRUE(rewrite.run(archive)) << rewrite.name;
 }
 
 // What the ZIP format cannot hold is refused rather than written wrong.
@@ -374,10 +389,10 @@ TEST(ARArchiveRewrite, AFailedRewriteLeavesNoTemporaryFile) {
     std::function<bool(ARArchive&)> rewrite;
   } cases[] = {
       {"archive deleted", good, [](const std::string& path) { std::filesystem::remove(path); },
-       kRewrites[0].second},
+       kRewrites[0].run},
       {"no package", good, [](const std::string&) {}, [](ARArchive& a) { return a.AddFiles(nullptr); }},
-      {"data past the end, merged", shortData, [](const std::string&) {}, kRewrites[0].second},
-      {"data past the end, deleted", shortData, [](const std::string&) {}, kRewrites[1].second},
+      {"data past the end, merged", shortData, [](const std::string&) {}, kRewrites[0].run},
+      {"data past the end, deleted", shortData, [](const std::string&) {}, kRewrites[1].run},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -411,7 +426,7 @@ TEST(ARArchiveRewrite, WhatStandsAtTheTemporaryNameIsReplaced) {
            }},
       };
   for (const auto& [what, leave] : leftovers) {
-    for (const auto& [rewriteName, rewrite] : kRewrites) {
+    for (const Rewrite& rewrite : kRewrites) {
       TempDir dir;
       const std::string path = dir.File("car.ar");
       WriteArchive(path, kCar);
@@ -419,7 +434,7 @@ TEST(ARArchiveRewrite, WhatStandsAtTheTemporaryNameIsReplaced) {
       leave(path + ".temp.tmp", dir.File("victim"));
       ARArchive archive;
       ASSERT_TRUE(archive.Open(path));
-      EXPECT_TRUE(rewrite(archive)) << what << " " << rewriteName;
+      EXPECT_TRUE(rewrite.run(archive)) << what << " " << rewrite.name;
       EXPECT_TRUE(UnzipTestPasses(path)) << what;
       EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(path + ".temp.tmp"))) << what;
       EXPECT_EQ(ReadWholeFile(dir.File("victim")), "keep") << what;
@@ -430,7 +445,7 @@ TEST(ARArchiveRewrite, WhatStandsAtTheTemporaryNameIsReplaced) {
 // The rewritten archive is the same kind of file: mode, owner and group, and
 // a symbolic link stays a link to the rewritten file.
 TEST(ARArchiveRewrite, TheRewrittenFileKeepsModeOwnerAndLink) {
-  for (const auto& [rewriteName, rewrite] : kRewrites) {
+  for (const Rewrite& rewrite : kRewrites) {
     TempDir dir;
     std::filesystem::create_directory(dir.File("real"));
     const std::string real = dir.File("real/car.ar");
@@ -444,29 +459,31 @@ TEST(ARArchiveRewrite, TheRewrittenFileKeepsModeOwnerAndLink) {
     }
     ARArchive archive;
     ASSERT_TRUE(archive.Open(link));
-    ASSERT_TRUE(rewrite(archive)) << rewriteName;
+    ASSERT_TRUE(rewrite.run(archive)) << rewrite.name;
 
-    EXPECT_TRUE(std::filesystem::is_symlink(link)) << rewriteName;
-    EXPECT_EQ(std::filesystem::read_symlink(link), real) << rewriteName;
-    EXPECT_TRUE(UnzipTestPasses(real)) << rewriteName;
-    EXPECT_NE(ReadArchiveEntries(real), LowerCaseCar()) << rewriteName;
+    EXPECT_TRUE(std::filesystem::is_symlink(link)) << rewrite.name;
+    EXPECT_EQ(std::filesystem::read_symlink(link), real) << rewrite.name;
+    EXPECT_TRUE(UnzipTestPasses(real)) << rewrite.name;
+    EXPECT_EQ(ReadArchiveEntries(real), rewrite.carAfter) << rewrite.name;
     struct stat info {};
     ASSERT_EQ(::stat(real.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 07777, 0640u) << rewriteName;
+    EXPECT_EQ(info.st_mode & 07777, 0640u) << rewrite.name;
     if (root) {
-      EXPECT_EQ(info.st_uid, 65534u) << rewriteName;
-      EXPECT_EQ(info.st_gid, 65534u) << rewriteName;
+      EXPECT_EQ(info.st_uid, 65534u) << rewrite.name;
+      EXPECT_EQ(info.st_gid, 65534u) << rewrite.name;
     }
-    EXPECT_EQ(std::filesystem::directory_iterator(dir.File("real"))->path(), real);
-    EXPECT_FALSE(FileExists(link + ".temp.tmp"));
+    const std::vector<std::filesystem::path> inReal(std::filesystem::directory_iterator(dir.File("real")), {});
+    EXPECT_EQ(inReal, std::vector<std::filesystem::path>{real}) << rewrite.name;
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(real + ".temp.tmp"))) << rewrite.name;
+    EXPECT_FALSE(FileExists(link + ".temp.tmp")) << rewrite.name;
     // Its own rewrite is not taken for another program's change.
-    EXPECT_TRUE(rewrite(archive)) << rewriteName;
+    EXPECT_TRUE(rewrite.run(archive)) << rewrite.name;
   }
 }
 
 // An archive without a write bit is read-only, also for root.
 TEST(ARArchiveRewrite, AReadOnlyArchiveIsNotRewritten) {
-  for (const auto& [rewriteName, rewrite] : kRewrites) {
+  for (const Rewrite& rewrite : kRewrites) {
     TempDir dir;
     const std::string path = dir.File("car.ar");
     WriteArchive(path, kCar);
@@ -474,9 +491,9 @@ TEST(ARArchiveRewrite, AReadOnlyArchiveIsNotRewritten) {
     const std::string before = ReadWholeFile(path);
     ARArchive archive;
     ASSERT_TRUE(archive.Open(path));
-    EXPECT_FALSE(rewrite(archive)) << rewriteName;
+    EXPECT_FALSE(rewrite.run(archive)) << rewrite.name;
     EXPECT_FALSE(archive.ChangedOnDisk());
-    EXPECT_TRUE(ReadWholeFile(path) == before) << rewriteName;
+    EXPECT_TRUE(ReadWholeFile(path) == before) << rewrite.name;
     EXPECT_FALSE(FileExists(path + ".temp.tmp"));
   }
 }
@@ -511,7 +528,7 @@ TEST(ARArchiveRewrite, AnArchiveThisUserMayNotWriteIsNotRewritten) {
     if (::setgid(65534) != 0 || ::setuid(65534) != 0) return 2;
     ARArchive archive;
     if (!archive.Open(path)) return 3;
-    return kRewrites[0].second(archive) ? 1 : 0;
+    return kRewrites[0].run(archive) ? 1 : 0;
   });
   EXPECT_EQ(result, 0);
   EXPECT_TRUE(ReadWholeFile(path) == before);
@@ -532,16 +549,14 @@ TEST(ARArchiveRewrite, AFailedRenameKeepsTheNewArchiveInTheTemporaryFile) {
       return 4;
     ARArchive archive;
     if (!archive.Open(path)) return 3;
-    return kRewrites[0].second(archive) ? 1 : 0;
+    return kRewrites[0].run(archive) ? 1 : 0;
   });
   if (result == 4) GTEST_SKIP() << "needs the right to mount in a namespace of its own";
   EXPECT_EQ(result, 0);
   EXPECT_TRUE(ReadWholeFile(path) == before);
   ASSERT_TRUE(FileExists(path + ".temp.tmp"));
   EXPECT_TRUE(UnzipTestPasses(path + ".temp.tmp"));
-  auto expected = LowerCaseCar();
-  expected["tune/car.info"] = "description=New\r\n";
-  EXPECT_EQ(ReadArchiveEntries(path + ".temp.tmp"), expected);
+  EXPECT_EQ(ReadArchiveEntries(path + ".temp.tmp"), kRewrites[0].carAfter);
 }
 
 }  // namespace
