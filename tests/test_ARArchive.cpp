@@ -237,15 +237,13 @@ TEST(ARArchiveDamage, DamagedArchivesAreNeverReplaced) {
   std::vector<std::string> damaged;
   for (size_t size = 1; size < good.size(); ++size) damaged.push_back(good.substr(0, size));
   const size_t firstCentral = good.size() - 22 - (46 + 10) * 2;
-  auto patched = [&](size_t at, uint32_t value) {
-    std::string bytes = good;
-    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
-    return bytes;
+  const std::pair<size_t, uint32_t> lies[] = {
+      {good.size() - 6, 0xFFFFFF00},    // directory offset past the end
+      {firstCentral + 20, 0x7FFFFFFF},  // compressed size past the end
+      {firstCentral + 42, 0x7FFFFFFF},  // local header offset past the end
+      {firstCentral + 28, 300},         // name length 300
   };
-  damaged.push_back(patched(good.size() - 6, 0xFFFFFF00));    // directory offset past the end
-  damaged.push_back(patched(firstCentral + 20, 0x7FFFFFFF));  // compressed size past the end
-  damaged.push_back(patched(firstCentral + 42, 0x7FFFFFFF));  // local header offset past the end
-  damaged.push_back(patched(firstCentral + 28, 300));         // name length 300
+  for (const auto& [at, value] : lies) PatchU32(damaged.emplace_back(good), at, value);
 
   for (const std::string& bytes : damaged) {
     TempDir dir;
