@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <sys/resource.h>
@@ -27,7 +28,7 @@ void Add(TMemoryStream& image, bool create, int level, const std::string& name, 
   zip.CloseArchive();
 }
 
-std::string Extract(TMemoryStream& image, const std::string& name) {
+std::string Extract(TStream& image, const std::string& name) {
   TMemoryStream out;
   TZipForge zip;
   zip.OpenArchive(&image, false);
@@ -52,7 +53,7 @@ TEST(ZipForge, WritesImagesThatUnzipAccepts) {
   EXPECT_THROW(Extract(image, "absent"), EZipError);
 }
 
-// A damaged or hostile entry never passes as good data.
+// A damaged or hostile entry, or an image not held in memory, never passes as good data.
 TEST(ZipForge, ExtractionChecksSizeAndCrc) {
   const std::string good = MakeZipImage({{"a.txt", std::string(300, 'a')}, {"s.txt", "stored", false}});
   const size_t central = good.size() - 22 - 2 * 51;
@@ -63,11 +64,18 @@ TEST(ZipForge, ExtractionChecksSizeAndCrc) {
       {24, 0xFFFFFFFF},  // far beyond what the data can hold
       {20, 0xFFFFFF},    // compressed size past the end
   };
-  std::vector<std::string> cases = {good.substr(0, good.size() - 1)};
-  for (const auto& [field, value] : lies) PatchU32(cases.emplace_back(good), central + field, value);
-  for (const std::string& bytes : cases) {
-    EXPECT_THROW(Extract(*MemoryStreamOf(bytes), "a.txt"), EZipError);
+  TempDir dir;
+  WriteWholeFile(dir.File("good.zip"), good);
+  std::vector<std::shared_ptr<TStream>> images = {
+      MemoryStreamOf(good.substr(0, good.size() - 1)),
+      std::make_shared<TFileStream>(dir.File("good.zip"), fmOpenRead),  // whole, but in a file stream
+  };
+  for (const auto& [field, value] : lies) {
+    std::string bytes = good;
+    PatchU32(bytes, central + field, value);
+    images.push_back(MemoryStreamOf(bytes));
   }
+  for (const auto& image : images) EXPECT_THROW(Extract(*image, "a.txt"), EZipError);
   EXPECT_EQ(Extract(*MemoryStreamOf(good), "s.txt"), "stored");
 }
 
