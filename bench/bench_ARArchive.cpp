@@ -3,12 +3,12 @@
 // operation runs in a process of its own (bench_ARArchive_op, which links
 // nothing but the archive code), so that its wall time and peak memory are
 // measured alike for this program and for the tools. The lock and identity
-// check of a rewrite is timed in this process.
+// check of a rewrite is timed in this process, by rewrites of a read-only copy.
 //
 //   bench_ARArchive [directory]   (default: a fresh directory under /tmp)
 
+#include "archive/ARArchive.h"
 #include "bench/ArchiveBenchNames.h"
-#include "rtl/Files.h"
 #include "rtl/Streams.h"
 #include "support/ArchiveFixture.h"
 #include "support/TempDir.h"
@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -86,20 +85,20 @@ void PrintRow(const char* label, const Figure& ours, const char* toolLabel, cons
               ours.peakKilobytes, toolLabel, tool.seconds * 1000, tool.peakKilobytes, ours.seconds / tool.seconds);
 }
 
-// The steps a rewrite takes before it writes: resolve links, open and lock
-// the archive, compare its identity, test that it may be written. Mean of many.
-double LockAndIdentityCheckSeconds(const std::string& archive) {
+// The steps a rewrite takes before it writes (resolve links, open and lock
+// the archive, compare its identity, test that it may be written), timed on a
+// read-only copy, where every rewrite stops at the refusal. Mean of many.
+double LockAndIdentityCheckSeconds(const std::string& readOnlyCopy) {
   constexpr int kChecks = 2000;
-  const TFileIdentity recorded = FileIdentity(archive).value();
-  int failures = 0;
+  ARArchive archive;
+  archive.Open(readOnlyCopy);
+  const auto package = std::make_shared<TMemoryStream>();
+  int refused = 0;
   const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < kChecks; ++i) {
-    const std::string path = ResolveSymbolicLinks(archive);
-    const auto locked = OpenLocked(path);
-    if (!locked || HandleIdentity(locked->Handle()) != recorded || FileIsReadOnly(path)) ++failures;
-  }
+  for (int i = 0; i < kChecks; ++i)
+    if (!archive.AddFiles(package) && !archive.ChangedOnDisk()) ++refused;
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  if (failures != 0) std::fprintf(stderr, "lock and identity check failed %d times\n", failures);
+  if (refused != kChecks) std::fprintf(stderr, "%d of %d rewrites were not refused as read-only\n", kChecks - refused, kChecks);
   return seconds / kChecks;
 }
 
@@ -117,6 +116,7 @@ void WriteBenchArchive(const std::string& archive, size_t storedSize, size_t tex
 void Bench(const std::string& self, const std::string& dir, const char* title, size_t storedSize, size_t textSize) {
   const std::string archive = dir + "bench.ar";
   const std::string copy = dir + "copy.ar";
+  const std::string readOnly = dir + "readonly.ar";
   WriteBenchArchive(archive, storedSize, textSize);
   std::printf("\n%s: %d entries, %.1f MB\n", title, kEntries,
               static_cast<double>(std::filesystem::file_size(archive)) / 1e6);
@@ -144,9 +144,11 @@ void Bench(const std::string& self, const std::string& dir, const char* title, s
   PrintRow("AddFiles (1 KB changed)", merge, "cp + sync (durable)", cpSync);
   PrintRow("AddFiles (1 KB changed)", merge, "zip update of a copy", zipUpdate);
   PrintRow("DeleteFiles (10 entries)", remove, "cp + sync (durable)", cpSync);
-  std::printf("%-28s %9.3f ms per rewrite\n", "lock and identity check", LockAndIdentityCheckSeconds(archive) * 1000);
-  std::filesystem::remove(archive);
-  std::filesystem::remove(copy);
+  std::filesystem::copy_file(archive, readOnly);
+  std::filesystem::permissions(readOnly, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                             std::filesystem::perms::others_read);
+  std::printf("%-28s %9.3f ms per rewrite\n", "lock and identity check", LockAndIdentityCheckSeconds(readOnly) * 1000);
+  for (const std::string& file : {archive, copy, readOnly}) std::filesystem::remove(file);
 }
 
 }  // namespace
