@@ -8,76 +8,36 @@
 //   bench_ARArchive [directory]   (default: a fresh directory under /tmp)
 
 #include "archive/ARArchive.h"
-#include "bench/ArchiveBenchNames.h"
+#include "bench/ArchiveBenchData.h"
+#include "bench/ProcessFigures.h"
 #include "rtl/Streams.h"
 #include "support/ArchiveFixture.h"
 #include "support/TempDir.h"
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <random>
 #include <string>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-constexpr int kRuns = 3;
-
 // Half the entries incompressible and stored, half text and deflated.
 std::vector<FixtureEntry> MakeEntries(size_t storedSize, size_t textSize) {
   std::mt19937 random(42);
-  const char* words[] = {"mass", "power", "gear", "brake", "steer", "wheel", "=", "\r\n", "1200", "0.35", "rpm"};
   std::vector<FixtureEntry> entries;
   for (int i = 0; i < kEntries / 2; ++i) {
-    std::string data(storedSize, '\0');
-    for (char& c : data) c = static_cast<char>(random());
+    std::string data;
+    AppendNoise(data, storedSize, random);
     entries.push_back({DataName(i), std::move(data), false});
     std::string text;
-    while (text.size() < textSize) text += std::string(words[random() % 11]) + " ";
-    entries.push_back({TextName(i), text, true});
+    AppendWords(text, textSize, random);
+    entries.push_back({TextName(i), std::move(text), true});
   }
   return entries;
-}
-
-struct Figure {
-  double seconds = 0;
-  long peakKilobytes = 0;
-};
-
-// Runs the command (with an optional unmeasured preparation) kRuns times; the fastest run.
-Figure Measure(const std::vector<std::string>& command, const std::vector<std::string>& prepare = {}) {
-  Figure best{1e9, 0};
-  for (int run = 0; run < kRuns; ++run) {
-    if (!prepare.empty()) {
-      std::string line;
-      for (const std::string& word : prepare) line += "'" + word + "' ";
-      if (std::system(line.c_str()) != 0) std::fprintf(stderr, "preparation failed: %s\n", line.c_str());
-    }
-    std::fflush(stdout);
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t child = fork();
-    if (child == 0) {
-      std::vector<char*> argv;
-      for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
-      argv.push_back(nullptr);
-      if (freopen("/dev/null", "w", stdout) == nullptr) _exit(127);
-      execvp(argv[0], argv.data());
-      _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    wait4(child, &status, 0, &usage);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::fprintf(stderr, "failed: %s\n", command[0].c_str());
-    best.seconds = std::min(best.seconds, seconds);
-    best.peakKilobytes = std::max(best.peakKilobytes, usage.ru_maxrss);
-  }
-  return best;
 }
 
 void PrintRow(const char* label, const Figure& ours, const char* toolLabel, const Figure& tool) {
@@ -154,11 +114,10 @@ void Bench(const std::string& self, const std::string& dir, const char* title, s
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string self =
-      std::filesystem::canonical("/proc/self/exe").parent_path().string() + "/bench_ARArchive_op";
+  const std::string self = SiblingProgram("bench_ARArchive_op");
   TempDir scratch;
   const std::string dir = argc == 2 ? std::filesystem::absolute(argv[1]).string() + "/" : scratch.Path();
-  std::printf("Fastest of %d runs; wall time and peak resident memory of each process.\n", kRuns);
+  std::printf("Fastest of %d runs; wall time and peak resident memory of each process.\n", kMeasuredRuns);
   Bench(self, dir, "Large archive", 90 * 1024, 40 * 1024);
   // The same entry count with little data: memory should not follow the data size.
   Bench(self, dir, "Small archive", 256, 256);
