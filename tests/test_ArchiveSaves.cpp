@@ -2,6 +2,7 @@
 // while another program re-points the link to it, and one under strace to
 // see what it forces onto the disk.
 
+#include "rtl/Streams.h"
 #include "support/ArchiveFixture.h"
 #include "support/TempDir.h"
 
@@ -12,7 +13,6 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <sys/file.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -142,15 +142,16 @@ TEST(ArchiveSaves, ASaveCopiesTheFileItChecked) {
   const std::string otherBytes = ReadWholeFile(other);
   std::filesystem::create_symlink(real, link);
 
-  const int held = ::open(real.c_str(), O_RDONLY | O_CLOEXEC);
-  ASSERT_EQ(::flock(held, LOCK_EX), 0);
   Saver saver(link, "tune/new.txt", "new");
   ASSERT_TRUE(saver.WaitUntilOpened());
-  saver.Go();
-  ASSERT_TRUE(WaitUntilBlockedOnALock(saver.Pid()));
-  std::filesystem::create_symlink(other, link + ".new");
-  std::filesystem::rename(link + ".new", link);
-  ::close(held);
+  {
+    TFileStream held(real, fmOpenRead);
+    held.Lock();  // as another instance's rewrite would; released before the saver is waited for
+    saver.Go();
+    ASSERT_TRUE(WaitUntilBlockedOnALock(saver.Pid()));
+    std::filesystem::create_symlink(other, link + ".new");
+    std::filesystem::rename(link + ".new", link);
+  }
   EXPECT_EQ(saver.Finish(), 0);
 
   std::map<std::string, std::string> expected = {{"tune/new.txt", "new"}};
