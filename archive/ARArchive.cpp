@@ -27,6 +27,19 @@ struct TemporaryFile {
   bool kept = false;
 };
 
+// Lets the directory's copies read from the stream until the end of the scope.
+class CopySource {
+public:
+  CopySource(TMyZIP& zip, TStream& stream) : zip_(zip), previous_(zip.Stream) { zip_.Stream = &stream; }
+  ~CopySource() { zip_.Stream = previous_; }
+  CopySource(const CopySource&) = delete;
+  CopySource& operator=(const CopySource&) = delete;
+
+private:
+  TMyZIP& zip_;
+  TStream* previous_;
+};
+
 bool BeginsWithDave(const std::string& path) {
   try {
     TFileStream file(path, fmOpenRead | fmShareDenyWrite);
@@ -45,7 +58,6 @@ bool ARArchive::Open(const std::string& path) {
   if (!FileExists(path) || BeginsWithDave(path)) return false;
   FileName = path;
   Zip->Open(path);
-  identity_ = Zip->Identity;
   return true;
 }
 
@@ -114,8 +126,8 @@ bool ARArchive::Rewrite(const std::function<bool(TStream& temporary)>& write) {
   // Through a symbolic link the file it names is rewritten, so the link stays.
   const std::string archivePath = ResolveSymbolicLinks(FileName);
   // Held to the end, so that rewrites by other instances wait for this one.
-  const std::unique_ptr<TFileStream> archive = OpenLocked(archivePath);
-  if (!archive || HandleIdentity(archive->Handle()) != identity_) {
+  const std::unique_ptr<TBufferedFileStream> archive = OpenLocked(archivePath);
+  if (!archive || HandleIdentity(archive->Handle()) != Zip->Identity) {
     changedOnDisk_ = true;
     return false;
   }
@@ -128,17 +140,16 @@ bool ARArchive::Rewrite(const std::function<bool(TStream& temporary)>& write) {
   temporary.file.Lock();  // the new archive stays locked until it has been read again
   temporary.file.TakeOwnerAndMode(*archive);
   try {
+    // The copy reads the file locked and checked, whatever its name holds by now.
+    const CopySource source(*Zip, *archive);
     if (!write(temporary.file)) return false;
   } catch (const EZipRefused&) {
     return false;
   }
   temporary.file.FlushToDisk();
+  temporary.Keep();  // the whole new archive; the next rewrite deletes it
   // One rename replaces the archive, so its name always holds a whole archive.
-  if (!RenameFile(temporaryPath, archivePath)) {
-    temporary.Keep();  // the whole new archive; the next rewrite deletes it
-    return false;
-  }
-  temporary.Keep();
+  if (!RenameFile(temporaryPath, archivePath)) return false;
   const bool durable = FlushDirectory(ExtractFilePath(archivePath));
   const bool reopened = Open(FileName);
   return durable && reopened;

@@ -2,8 +2,6 @@
 // The open AR archive: its directory and path, and the operations that read
 // entries out of it and rewrite it.
 
-#include "rtl/Files.h"
-
 #include <functional>
 #include <memory>
 #include <string>
@@ -48,6 +46,5 @@ private:
   // the archive, then moves it over the archive.
   bool Rewrite(const std::function<bool(TStream& temporary)>& write);
 
-  TFileIdentity identity_;  // of the file the directory was read from
   bool changedOnDisk_ = false;
 };

@@ -128,8 +128,9 @@ std::vector<std::unique_ptr<Record>> MergeLists(const std::vector<std::unique_pt
   return merged;
 }
 
-// The archive to copy from: the stream it was opened from, or its file
-// opened read-only for the one operation.
+// The archive to copy from: Stream where one is set (the stream it was opened
+// from, or one set for a rewrite), else its file opened read-only for the one
+// operation.
 class ArchiveSource {
 public:
   explicit ArchiveSource(const TMyZIP& zip) {

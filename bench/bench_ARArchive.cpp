@@ -3,82 +3,41 @@
 // operation runs in a process of its own (bench_ARArchive_op, which links
 // nothing but the archive code), so that its wall time and peak memory are
 // measured alike for this program and for the tools. The lock and identity
-// check of a rewrite is timed in this process.
+// check of a rewrite is timed in this process, by rewrites of a read-only copy.
 //
 //   bench_ARArchive [directory]   (default: a fresh directory under /tmp)
 
-#include "bench/ArchiveBenchNames.h"
-#include "rtl/Files.h"
+#include "archive/ARArchive.h"
+#include "bench/ArchiveBenchData.h"
+#include "bench/ProcessFigures.h"
 #include "rtl/Streams.h"
 #include "support/ArchiveFixture.h"
 #include "support/TempDir.h"
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-constexpr int kRuns = 3;
-
 // Half the entries incompressible and stored, half text and deflated.
 std::vector<FixtureEntry> MakeEntries(size_t storedSize, size_t textSize) {
   std::mt19937 random(42);
-  const char* words[] = {"mass", "power", "gear", "brake", "steer", "wheel", "=", "\r\n", "1200", "0.35", "rpm"};
   std::vector<FixtureEntry> entries;
   for (int i = 0; i < kEntries / 2; ++i) {
-    std::string data(storedSize, '\0');
-    for (char& c : data) c = static_cast<char>(random());
+    std::string data;
+    AppendNoise(data, storedSize, random);
     entries.push_back({DataName(i), std::move(data), false});
     std::string text;
-    while (text.size() < textSize) text += std::string(words[random() % 11]) + " ";
-    entries.push_back({TextName(i), text, true});
+    AppendWords(text, textSize, random);
+    entries.push_back({TextName(i), std::move(text), true});
   }
   return entries;
-}
-
-struct Figure {
-  double seconds = 0;
-  long peakKilobytes = 0;
-};
-
-// Runs the command (with an optional unmeasured preparation) kRuns times; the fastest run.
-Figure Measure(const std::vector<std::string>& command, const std::vector<std::string>& prepare = {}) {
-  Figure best{1e9, 0};
-  for (int run = 0; run < kRuns; ++run) {
-    if (!prepare.empty()) {
-      std::string line;
-      for (const std::string& word : prepare) line += "'" + word + "' ";
-      if (std::system(line.c_str()) != 0) std::fprintf(stderr, "preparation failed: %s\n", line.c_str());
-    }
-    std::fflush(stdout);
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t child = fork();
-    if (child == 0) {
-      std::vector<char*> argv;
-      for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
-      argv.push_back(nullptr);
-      if (freopen("/dev/null", "w", stdout) == nullptr) _exit(127);
-      execvp(argv[0], argv.data());
-      _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    wait4(child, &status, 0, &usage);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::fprintf(stderr, "failed: %s\n", command[0].c_str());
-    best.seconds = std::min(best.seconds, seconds);
-    best.peakKilobytes = std::max(best.peakKilobytes, usage.ru_maxrss);
-  }
-  return best;
 }
 
 void PrintRow(const char* label, const Figure& ours, const char* toolLabel, const Figure& tool) {
@@ -86,20 +45,20 @@ void PrintRow(const char* label, const Figure& ours, const char* toolLabel, cons
               ours.peakKilobytes, toolLabel, tool.seconds * 1000, tool.peakKilobytes, ours.seconds / tool.seconds);
 }
 
-// The steps a rewrite takes before it writes: resolve links, open and lock
-// the archive, compare its identity, test that it may be written. Mean of many.
-double LockAndIdentityCheckSeconds(const std::string& archive) {
+// The steps a rewrite takes before it writes (resolve links, open and lock
+// the archive, compare its identity, test that it may be written), timed on a
+// read-only copy, where every rewrite stops at the refusal. Mean of many.
+double LockAndIdentityCheckSeconds(const std::string& readOnlyCopy) {
   constexpr int kChecks = 2000;
-  const TFileIdentity recorded = FileIdentity(archive).value();
-  int failures = 0;
+  ARArchive archive;
+  archive.Open(readOnlyCopy);
+  const auto package = std::make_shared<TMemoryStream>();
+  int refused = 0;
   const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < kChecks; ++i) {
-    const std::string path = ResolveSymbolicLinks(archive);
-    const auto locked = OpenLocked(path);
-    if (!locked || HandleIdentity(locked->Handle()) != recorded || FileIsReadOnly(path)) ++failures;
-  }
+  for (int i = 0; i < kChecks; ++i)
+    if (!archive.AddFiles(package) && !archive.ChangedOnDisk()) ++refused;
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  if (failures != 0) std::fprintf(stderr, "lock and identity check failed %d times\n", failures);
+  if (refused != kChecks) std::fprintf(stderr, "%d of %d rewrites were not refused as read-only\n", kChecks - refused, kChecks);
   return seconds / kChecks;
 }
 
@@ -117,6 +76,7 @@ void WriteBenchArchive(const std::string& archive, size_t storedSize, size_t tex
 void Bench(const std::string& self, const std::string& dir, const char* title, size_t storedSize, size_t textSize) {
   const std::string archive = dir + "bench.ar";
   const std::string copy = dir + "copy.ar";
+  const std::string readOnly = dir + "readonly.ar";
   WriteBenchArchive(archive, storedSize, textSize);
   std::printf("\n%s: %d entries, %.1f MB\n", title, kEntries,
               static_cast<double>(std::filesystem::file_size(archive)) / 1e6);
@@ -144,19 +104,20 @@ void Bench(const std::string& self, const std::string& dir, const char* title, s
   PrintRow("AddFiles (1 KB changed)", merge, "cp + sync (durable)", cpSync);
   PrintRow("AddFiles (1 KB changed)", merge, "zip update of a copy", zipUpdate);
   PrintRow("DeleteFiles (10 entries)", remove, "cp + sync (durable)", cpSync);
-  std::printf("%-28s %9.3f ms per rewrite\n", "lock and identity check", LockAndIdentityCheckSeconds(archive) * 1000);
-  std::filesystem::remove(archive);
-  std::filesystem::remove(copy);
+  std::filesystem::copy_file(archive, readOnly);
+  std::filesystem::permissions(readOnly, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                             std::filesystem::perms::others_read);
+  std::printf("%-28s %9.3f ms per rewrite\n", "lock and identity check", LockAndIdentityCheckSeconds(readOnly) * 1000);
+  for (const std::string& file : {archive, copy, readOnly}) std::filesystem::remove(file);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string self =
-      std::filesystem::canonical("/proc/self/exe").parent_path().string() + "/bench_ARArchive_op";
+  const std::string self = SiblingProgram("bench_ARArchive_op");
   TempDir scratch;
   const std::string dir = argc == 2 ? std::filesystem::absolute(argv[1]).string() + "/" : scratch.Path();
-  std::printf("Fastest of %d runs; wall time and peak resident memory of each process.\n", kRuns);
+  std::printf("Fastest of %d runs; wall time and peak resident memory of each process.\n", kMeasuredRuns);
   Bench(self, dir, "Large archive", 90 * 1024, 40 * 1024);
   // The same entry count with little data: memory should not follow the data size.
   Bench(self, dir, "Small archive", 256, 256);

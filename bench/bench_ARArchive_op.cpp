@@ -1,18 +1,20 @@
 // One archive operation of the archive benchmark, run as a process of its own:
-//   bench_ARArchive_op open|extract|merge|delete ARCHIVE
+//   bench_ARArchive_op open|merge|delete ARCHIVE
+//   bench_ARArchive_op extract ARCHIVE [NAME]   (default: one text entry of the archive benchmark)
+// Exit code 0 when it succeeded; an extraction succeeds when the whole entry came out.
 
 #include "archive/ARArchive.h"
-#include "bench/ArchiveBenchNames.h"
+#include "bench/ArchiveBenchData.h"
 #include "rtl/Streams.h"
 #include "rtl/StringList.h"
 
 namespace {
 
-int RunOperation(const std::string& operation, const std::string& path) {
+int RunOperation(const std::string& operation, const std::string& path, const std::string& name) {
   ARArchive archive;
   if (!archive.Open(path)) return 1;
   if (operation == "open") return 0;
-  if (operation == "extract") return archive.ExtractFile(TextName(7))->Size() > 0 ? 0 : 1;
+  if (operation == "extract") return archive.ExtractFile(name)->Size() > 0 ? 0 : 1;
   if (operation == "merge") {
     auto data = std::make_shared<TMemoryStream>();
     const std::string changed(1024, 'c');
@@ -30,4 +32,8 @@ int RunOperation(const std::string& operation, const std::string& path) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return argc == 3 ? RunOperation(argv[1], argv[2]) : 2; }
+int main(int argc, char** argv) {
+  if (argc == 3) return RunOperation(argv[1], argv[2], TextName(7));
+  if (argc == 4 && std::string(argv[1]) == "extract") return RunOperation(argv[1], argv[2], argv[3]);
+  return 2;
+}

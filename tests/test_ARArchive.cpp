@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <variant>
 
 namespace {
 
@@ -79,6 +80,24 @@ TEST(ARArchiveExtract, FindsEntriesWithoutRegardToCase) {
   EXPECT_EQ(ARArchive::ExtractFromZip(textures, "tune/car.info")->Size(), 0);
   EXPECT_EQ(ARArchive::ExtractFromZip(nullptr, "tune/car.info")->Size(), 0);
   EXPECT_EQ(ARArchive::ExtractFromZip(MemoryStreamOf("not a zip"), "x")->Size(), 0);
+}
+
+// The textures of a car are extracted as one image; an encrypted one among
+// them gives an empty stream, and every other still gives its bytes.
+TEST(ARArchiveExtract, AnEncryptedEntrySpoilsOnlyItself) {
+  const std::vector<FixtureEntry> textures = {
+      {"jpg/car_01.jpg", std::string(400, 'j'), false},
+      {.name = "texture/car_01.tex", .data = std::string(600, 'l'), .encrypted = true},
+      {"texture/car_02.tex", std::string(600, 't')},
+  };
+  TempDir dir;
+  WriteArchive(dir.File("car.ar"), textures);
+  ARArchive archive;
+  ASSERT_TRUE(archive.Open(dir.File("car.ar")));
+  const auto image = archive.ExtractEntries(Patterns({"texture/*", "jpg/*"}));
+  for (const FixtureEntry& texture : textures)
+    EXPECT_EQ(BytesOf(*ARArchive::ExtractFromZip(image, texture.name)), texture.encrypted ? "" : texture.data)
+        << texture.name;
 }
 
 TEST(ARArchiveAddToZip, AddingANameAgainReplacesTheEntry) {
@@ -151,35 +170,65 @@ TEST(ARArchiveRewrite, DeleteRemovesMatchingEntries) {
 // data descriptors (the local CRC 0), and by other tools that add extra
 // fields and comments, one of them holding an end record's signature.
 TEST(ARArchiveInterop, ArchivesOfOtherToolsOpenExtractAndRewriteWhole) {
-  enum Maker { kZipX, kZipPlain, kZipStreamed, kExtras, kComments, kSignatureInComment };
-  for (const Maker maker : {kZipX, kZipPlain, kZipStreamed, kExtras, kComments, kSignatureInComment}) {
+  const struct {
+    const char* what;
+    std::variant<InfoZip, ZipImageOptions> how;
+  } makers[] = {
+      {"zip -X", InfoZip::kNoExtraFields},
+      {"zip", InfoZip::kPlain},
+      {"zip to a pipe", InfoZip::kStreamed},
+      {"extra fields", ZipImageOptions{.extraFields = true}},
+      {"comments", ZipImageOptions{.comments = true}},
+      {"a signature in the comment",
+       ZipImageOptions{.comments = true,
+                       .archiveComment = "PK\x05\x06 is where the end record begins, and this comment is not one"}},
+  };
+  for (const auto& maker : makers) {
     TempDir dir;
     const std::string path = dir.File("car.ar");
-    if (maker == kZipX || maker == kZipPlain || maker == kZipStreamed)
-      WriteInfoZipArchive(path, kCar,
-                          maker == kZipX ? InfoZip::kNoExtraFields : maker == kZipPlain ? InfoZip::kPlain
-                                                                                        : InfoZip::kStreamed);
+    if (const auto* style = std::get_if<InfoZip>(&maker.how))
+      WriteInfoZipArchive(path, kCar, *style);
     else
-      WriteArchive(path, kCar,
-                   ZipImageOptions{maker == kExtras, maker != kExtras,
-                                   maker == kSignatureInComment ? "PK\x05\x06 is where the end record begins, and this comment is not one" : "archive comment"});
+      WriteArchive(path, kCar, std::get<ZipImageOptions>(maker.how));
     ARArchive archive;
     ASSERT_TRUE(archive.Open(path));
-    ASSERT_EQ(archive.Zip->FileDirectories.size(), kCar.size()) << maker;
-    for (const FixtureEntry& entry : kCar) EXPECT_EQ(BytesOf(*archive.ExtractFile(entry.name)), entry.data);
+    ASSERT_EQ(archive.Zip->FileDirectories.size(), kCar.size()) << maker.what;
+    for (const FixtureEntry& entry : kCar)
+      EXPECT_EQ(BytesOf(*archive.ExtractFile(entry.name)), entry.data) << maker.what;
 
-    ASSERT_TRUE(archive.AddFiles(Package({{"tune/car.info", "description=New\r\n"}})));
-    EXPECT_TRUE(UnzipTestPasses(path));
+    ASSERT_TRUE(archive.AddFiles(Package({{"tune/car.info", "description=New\r\n"}}))) << maker.what;
+    EXPECT_TRUE(UnzipTestPasses(path)) << maker.what;
     auto expected = LowerCaseCar();
     expected["tune/car.info"] = "description=New\r\n";
-    EXPECT_EQ(ReadArchiveEntries(path), expected);
+    EXPECT_EQ(ReadArchiveEntries(path), expected) << maker.what;
 
-    ASSERT_TRUE(archive.DeleteFiles(Patterns({"tune/car.info"})));
-    EXPECT_TRUE(UnzipTestPasses(path));
+    ASSERT_TRUE(archive.DeleteFiles(Patterns({"tune/car.info"}))) << maker.what;
+    EXPECT_TRUE(UnzipTestPasses(path)) << maker.what;
     expected.erase("tune/car.info");
-    EXPECT_EQ(ReadArchiveEntries(path), expected);
+    EXPECT_EQ(ReadArchiveEntries(path), expected) << maker.what;
   }
 }
+
+// The two rewrites, each with a small change, and the entries of kCar after it.
+struct Rewrite {
+  const char* name;
+  std::function<bool(ARArchive&)> run;
+  std::map<std::string, std::string> carAfter;
+};
+const Rewrite kRewrites[] = {
+    {"merge", [](ARArchive& a) { return a.AddFiles(Package({{"tune/car.info", "description=New\r\n"}})); },
+     [] {
+       auto car = LowerCaseCar();
+       car["tune/car.info"] = "description=New\r\n";
+       return car;
+     }()},
+    {"delete", [](ARArchive& a) { return a.DeleteFiles(Patterns({"texture/car_dmg.tex"})); },
+     [] {
+       auto car = LowerCaseCar();
+       car.erase("texture/car_dmg.tex");
+       return car;
+     }()},
+};
 
 // A damaged archive is never replaced: every rewrite fails or raises, and the
 // file on disk stays as it was.
@@ -188,15 +237,13 @@ TEST(ARArchiveDamage, DamagedArchivesAreNeverReplaced) {
   std::vector<std::string> damaged;
   for (size_t size = 1; size < good.size(); ++size) damaged.push_back(good.substr(0, size));
   const size_t firstCentral = good.size() - 22 - (46 + 10) * 2;
-  auto patched = [&](size_t at, uint32_t value) {
-    std::string bytes = good;
-    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
-    return bytes;
+  const std::pair<size_t, uint32_t> lies[] = {
+      {good.size() - 6, 0xFFFFFF00},    // directory offset past the end
+      {firstCentral + 20, 0x7FFFFFFF},  // compressed size past the end
+      {firstCentral + 42, 0x7FFFFFFF},  // local header offset past the end
+      {firstCentral + 28, 300},         // name length 300
   };
-  damaged.push_back(patched(good.size() - 6, 0xFFFFFF00));    // directory offset past the end
-  damaged.push_back(patched(firstCentral + 20, 0x7FFFFFFF));  // compressed size past the end
-  damaged.push_back(patched(firstCentral + 42, 0x7FFFFFFF));  // local header offset past the end
-  damaged.push_back(patched(firstCentral + 28, 300));         // name length 300
+  for (const auto& [at, value] : lies) PatchU32(damaged.emplace_back(good), at, value);
 
   for (const std::string& bytes : damaged) {
     TempDir dir;
@@ -208,26 +255,16 @@ TEST(ARArchiveDamage, DamagedArchivesAreNeverReplaced) {
       archive.ExtractFile("tune/a.txt");
     } catch (const EReadError&) {
     }
-    const std::function<bool()> rewrites[] = {
-        [&] { return archive.AddFiles(Package({{"tune/c.txt", "new"}})); },
-        [&] { return archive.DeleteFiles(Patterns({"tune/b.txt"})); },
-    };
-    for (const auto& rewrite : rewrites) {
+    for (const Rewrite& rewrite : kRewrites) {
       try {
-        EXPECT_FALSE(rewrite()) << bytes.size();
+        EXPECT_FALSE(rewrite.run(archive)) << rewrite.name << " " << bytes.size();
       } catch (const EReadError&) {
       }
-      EXPECT_EQ(ReadWholeFile(path), bytes) << bytes.size();
-      EXPECT_FALSE(FileExists(path + ".temp.tmp")) << bytes.size();
+      EXPECT_EQ(ReadWholeFile(path), bytes) << rewrite.name << " " << bytes.size();
+      EXPECT_FALSE(FileExists(path + ".temp.tmp")) << rewrite.name << " " << bytes.size();
     }
   }
 }
-
-// The two rewrites, each with a small change.
-const std::pair<const char*, std::function<bool(ARArchive&)>> kRewrites[] = {
-    {"merge", [](ARArchive& a) { return a.AddFiles(Package({{"tune/car.info", "description=New\r\n"}})); }},
-    {"delete", [](ARArchive& a) { return a.DeleteFiles(Patterns({"texture/car_dmg.tex"})); }},
-};
 
 // Sets the modification time of the file back to what it was.
 void KeepModificationTime(const std::string& path, const std::function<void()>& change) {
@@ -274,7 +311,7 @@ TEST(ARArchiveRewrite, AnArchiveChangedSinceItWasReadIsNotRewritten) {
        false},
   };
   for (const Case& c : cases) {
-    for (const auto& [rewriteName, rewrite] : kRewrites) {
+    for (const Rewrite& rewrite : kRewrites) {
       TempDir dir;
       const std::string path = dir.File("car.ar");
       WriteArchive(path, kCar);
@@ -284,19 +321,19 @@ TEST(ARArchiveRewrite, AnArchiveChangedSinceItWasReadIsNotRewritten) {
       const bool exists = FileExists(path);
       const std::string changed = exists ? ReadWholeFile(path) : "";
 
-      EXPECT_FALSE(rewrite(archive)) << c.what << " " << rewriteName;
+      EXPECT_FALSE(rewrite.run(archive)) << c.what << " " << rewrite.name;
       EXPECT_EQ(archive.ChangedOnDisk(), c.changedOnDisk) << c.what;
       EXPECT_EQ(FileExists(path), exists) << c.what;
       if (exists) {
-        EXPECT_TRUE(ReadWholeFile(path) == changed) << c.what << " " << rewriteName;
+        EXPECT_TRUE(ReadWholeFile(path) == changed) << c.what << " " << rewrite.name;
       }
       EXPECT_FALSE(FileExists(path + ".temp.tmp")) << c.what;
       // Still refused until the archive is read again.
-      EXPECT_FALSE(rewrite(archive)) << c.what;
+      EXPECT_FALSE(rewrite.run(archive)) << c.what;
       if (!c.validAfter) continue;
       ASSERT_TRUE(archive.Open(path));
       EXPECT_FALSE(archive.ChangedOnDisk());
-      EXPECT_TRUE(rewrite(archive)) << c.what << " " << rewriteName;
+      EXPECT_TRUE(rewrite.run(archive)) << c.what << " " << rewrite.name;
       EXPECT_TRUE(UnzipTestPasses(path)) << c.what;
     }
   }
@@ -305,7 +342,7 @@ TEST(ARArchiveRewrite, AnArchiveChangedSinceItWasReadIsNotRewritten) {
   WriteArchive(dir.File("car.ar"), kCar);
   ARArchive archive;
   ASSERT_TRUE(archive.Open(dir.File("car.ar")));
-  for (const auto& [rewriteName, rewrite] : kRewrites) EXPECT_TRUE(rewrite(archive)) << rewriteName;
+  for (const Rewrite& rewrite : kRewrites) EXPECT_TRUE(rewrite.run(archive)) << rewrite.name;
 }
 
 // What the ZIP format cannot hold is refused rather than written wrong.
@@ -350,10 +387,10 @@ TEST(ARArchiveRewrite, AFailedRewriteLeavesNoTemporaryFile) {
     std::function<bool(ARArchive&)> rewrite;
   } cases[] = {
       {"archive deleted", good, [](const std::string& path) { std::filesystem::remove(path); },
-       kRewrites[0].second},
+       kRewrites[0].run},
       {"no package", good, [](const std::string&) {}, [](ARArchive& a) { return a.AddFiles(nullptr); }},
-      {"data past the end, merged", shortData, [](const std::string&) {}, kRewrites[0].second},
-      {"data past the end, deleted", shortData, [](const std::string&) {}, kRewrites[1].second},
+      {"data past the end, merged", shortData, [](const std::string&) {}, kRewrites[0].run},
+      {"data past the end, deleted", shortData, [](const std::string&) {}, kRewrites[1].run},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -387,7 +424,7 @@ TEST(ARArchiveRewrite, WhatStandsAtTheTemporaryNameIsReplaced) {
            }},
       };
   for (const auto& [what, leave] : leftovers) {
-    for (const auto& [rewriteName, rewrite] : kRewrites) {
+    for (const Rewrite& rewrite : kRewrites) {
       TempDir dir;
       const std::string path = dir.File("car.ar");
       WriteArchive(path, kCar);
@@ -395,7 +432,7 @@ TEST(ARArchiveRewrite, WhatStandsAtTheTemporaryNameIsReplaced) {
       leave(path + ".temp.tmp", dir.File("victim"));
       ARArchive archive;
       ASSERT_TRUE(archive.Open(path));
-      EXPECT_TRUE(rewrite(archive)) << what << " " << rewriteName;
+      EXPECT_TRUE(rewrite.run(archive)) << what << " " << rewrite.name;
       EXPECT_TRUE(UnzipTestPasses(path)) << what;
       EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(path + ".temp.tmp"))) << what;
       EXPECT_EQ(ReadWholeFile(dir.File("victim")), "keep") << what;
@@ -406,7 +443,7 @@ TEST(ARArchiveRewrite, WhatStandsAtTheTemporaryNameIsReplaced) {
 // The rewritten archive is the same kind of file: mode, owner and group, and
 // a symbolic link stays a link to the rewritten file.
 TEST(ARArchiveRewrite, TheRewrittenFileKeepsModeOwnerAndLink) {
-  for (const auto& [rewriteName, rewrite] : kRewrites) {
+  for (const Rewrite& rewrite : kRewrites) {
     TempDir dir;
     std::filesystem::create_directory(dir.File("real"));
     const std::string real = dir.File("real/car.ar");
@@ -420,29 +457,31 @@ TEST(ARArchiveRewrite, TheRewrittenFileKeepsModeOwnerAndLink) {
     }
     ARArchive archive;
     ASSERT_TRUE(archive.Open(link));
-    ASSERT_TRUE(rewrite(archive)) << rewriteName;
+    ASSERT_TRUE(rewrite.run(archive)) << rewrite.name;
 
-    EXPECT_TRUE(std::filesystem::is_symlink(link)) << rewriteName;
-    EXPECT_EQ(std::filesystem::read_symlink(link), real) << rewriteName;
-    EXPECT_TRUE(UnzipTestPasses(real)) << rewriteName;
-    EXPECT_NE(ReadArchiveEntries(real), LowerCaseCar()) << rewriteName;
+    EXPECT_TRUE(std::filesystem::is_symlink(link)) << rewrite.name;
+    EXPECT_EQ(std::filesystem::read_symlink(link), real) << rewrite.name;
+    EXPECT_TRUE(UnzipTestPasses(real)) << rewrite.name;
+    EXPECT_EQ(ReadArchiveEntries(real), rewrite.carAfter) << rewrite.name;
     struct stat info {};
     ASSERT_EQ(::stat(real.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 07777, 0640u) << rewriteName;
+    EXPECT_EQ(info.st_mode & 07777, 0640u) << rewrite.name;
     if (root) {
-      EXPECT_EQ(info.st_uid, 65534u) << rewriteName;
-      EXPECT_EQ(info.st_gid, 65534u) << rewriteName;
+      EXPECT_EQ(info.st_uid, 65534u) << rewrite.name;
+      EXPECT_EQ(info.st_gid, 65534u) << rewrite.name;
     }
-    EXPECT_EQ(std::filesystem::directory_iterator(dir.File("real"))->path(), real);
-    EXPECT_FALSE(FileExists(link + ".temp.tmp"));
+    const std::vector<std::filesystem::path> inReal(std::filesystem::directory_iterator(dir.File("real")), {});
+    EXPECT_EQ(inReal, std::vector<std::filesystem::path>{real}) << rewrite.name;
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(real + ".temp.tmp"))) << rewrite.name;
+    EXPECT_FALSE(FileExists(link + ".temp.tmp")) << rewrite.name;
     // Its own rewrite is not taken for another program's change.
-    EXPECT_TRUE(rewrite(archive)) << rewriteName;
+    EXPECT_TRUE(rewrite.run(archive)) << rewrite.name;
   }
 }
 
 // An archive without a write bit is read-only, also for root.
 TEST(ARArchiveRewrite, AReadOnlyArchiveIsNotRewritten) {
-  for (const auto& [rewriteName, rewrite] : kRewrites) {
+  for (const Rewrite& rewrite : kRewrites) {
     TempDir dir;
     const std::string path = dir.File("car.ar");
     WriteArchive(path, kCar);
@@ -450,9 +489,9 @@ TEST(ARArchiveRewrite, AReadOnlyArchiveIsNotRewritten) {
     const std::string before = ReadWholeFile(path);
     ARArchive archive;
     ASSERT_TRUE(archive.Open(path));
-    EXPECT_FALSE(rewrite(archive)) << rewriteName;
+    EXPECT_FALSE(rewrite.run(archive)) << rewrite.name;
     EXPECT_FALSE(archive.ChangedOnDisk());
-    EXPECT_TRUE(ReadWholeFile(path) == before) << rewriteName;
+    EXPECT_TRUE(ReadWholeFile(path) == before) << rewrite.name;
     EXPECT_FALSE(FileExists(path + ".temp.tmp"));
   }
 }
@@ -487,7 +526,7 @@ TEST(ARArchiveRewrite, AnArchiveThisUserMayNotWriteIsNotRewritten) {
     if (::setgid(65534) != 0 || ::setuid(65534) != 0) return 2;
     ARArchive archive;
     if (!archive.Open(path)) return 3;
-    return kRewrites[0].second(archive) ? 1 : 0;
+    return kRewrites[0].run(archive) ? 1 : 0;
   });
   EXPECT_EQ(result, 0);
   EXPECT_TRUE(ReadWholeFile(path) == before);
@@ -508,16 +547,14 @@ TEST(ARArchiveRewrite, AFailedRenameKeepsTheNewArchiveInTheTemporaryFile) {
       return 4;
     ARArchive archive;
     if (!archive.Open(path)) return 3;
-    return kRewrites[0].second(archive) ? 1 : 0;
+    return kRewrites[0].run(archive) ? 1 : 0;
   });
   if (result == 4) GTEST_SKIP() << "needs the right to mount in a namespace of its own";
   EXPECT_EQ(result, 0);
   EXPECT_TRUE(ReadWholeFile(path) == before);
   ASSERT_TRUE(FileExists(path + ".temp.tmp"));
   EXPECT_TRUE(UnzipTestPasses(path + ".temp.tmp"));
-  auto expected = LowerCaseCar();
-  expected["tune/car.info"] = "description=New\r\n";
-  EXPECT_EQ(ReadArchiveEntries(path + ".temp.tmp"), expected);
+  EXPECT_EQ(ReadArchiveEntries(path + ".temp.tmp"), kRewrites[0].carAfter);
 }
 
 }  // namespace

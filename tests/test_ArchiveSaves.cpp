@@ -1,9 +1,12 @@
-// Saves made by processes of their own: two at once on one archive, and one
-// under strace to see what it forces onto the disk.
+// Saves made by processes of their own: two at once on one archive, one
+// while another program re-points the link to it, and one under strace to
+// see what it forces onto the disk.
 
+#include "rtl/Streams.h"
 #include "support/ArchiveFixture.h"
 #include "support/TempDir.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -11,6 +14,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -44,6 +48,7 @@ public:
   }
   ~Saver() { Finish(); }
 
+  pid_t Pid() const { return pid_; }
   // True once the process has opened the archive.
   bool WaitUntilOpened() {
     char line[16] = {};
@@ -110,6 +115,50 @@ TEST(ArchiveSaves, TwoProcessesSavingOneArchiveAtOnce) {
     EXPECT_GE(saved, 1) << run;
     EXPECT_FALSE(std::ifstream(path + ".temp.tmp").good()) << run;
   }
+}
+
+// True once the process waits for a file lock (within 30 seconds).
+bool WaitUntilBlockedOnALock(pid_t pid) {
+  const std::string waiter = " " + std::to_string(pid) + " ";
+  for (int i = 0; i < 30000; ++i) {
+    std::ifstream locks("/proc/locks");
+    for (std::string line; std::getline(locks, line);)
+      if (line.find("-> ") != std::string::npos && line.find(waiter) != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
+// Another program points the link to the archive elsewhere while a save
+// waits for the lock: the save rewrites the file it checked, from that file.
+TEST(ArchiveSaves, ASaveCopiesTheFileItChecked) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.File("real"));
+  const std::string real = dir.File("real/car.ar"), other = dir.File("other.ar"), link = dir.File("car.ar");
+  WriteArchive(real, kCar);
+  std::vector<FixtureEntry> otherCar = kCar;
+  otherCar[0].data.assign(otherCar[0].data.size(), 'o');  // the same layout, other bytes
+  WriteArchive(other, otherCar);
+  const std::string otherBytes = ReadWholeFile(other);
+  std::filesystem::create_symlink(real, link);
+
+  Saver saver(link, "tune/new.txt", "new");
+  ASSERT_TRUE(saver.WaitUntilOpened());
+  {
+    TFileStream held(real, fmOpenRead);
+    held.Lock();  // as another instance's rewrite would; released before the saver is waited for
+    saver.Go();
+    ASSERT_TRUE(WaitUntilBlockedOnALock(saver.Pid()));
+    std::filesystem::create_symlink(other, link + ".new");
+    std::filesystem::rename(link + ".new", link);
+  }
+  EXPECT_EQ(saver.Finish(), 0);
+
+  std::map<std::string, std::string> expected = {{"tune/new.txt", "new"}};
+  for (const FixtureEntry& entry : kCar) expected[entry.name] = entry.data;
+  EXPECT_TRUE(UnzipTestPasses(real));
+  EXPECT_EQ(ReadArchiveEntries(real), expected);
+  EXPECT_EQ(ReadWholeFile(other), otherBytes);
 }
 
 std::vector<std::string> Lines(const std::string& path) {

@@ -1,3 +1,4 @@
+#include "rtl/LittleEndian.h"
 #include "rtl/Streams.h"
 #include "support/ArchiveFixture.h"
 #include "support/MemoryStream.h"
@@ -10,9 +11,11 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <sys/resource.h>
+#include <vector>
 
 namespace {
 
@@ -25,7 +28,7 @@ void Add(TMemoryStream& image, bool create, int level, const std::string& name, 
   zip.CloseArchive();
 }
 
-std::string Extract(TMemoryStream& image, const std::string& name) {
+std::string Extract(TStream& image, const std::string& name) {
   TMemoryStream out;
   TZipForge zip;
   zip.OpenArchive(&image, false);
@@ -50,37 +53,30 @@ TEST(ZipForge, WritesImagesThatUnzipAccepts) {
   EXPECT_THROW(Extract(image, "absent"), EZipError);
 }
 
-// A damaged or hostile entry never passes as good data.
+// A damaged or hostile entry, or an image not held in memory, never passes as good data.
 TEST(ZipForge, ExtractionChecksSizeAndCrc) {
   const std::string good = MakeZipImage({{"a.txt", std::string(300, 'a')}, {"s.txt", "stored", false}});
-  auto patched = [&](size_t centralField, uint32_t value) {
+  const size_t central = good.size() - 22 - 2 * 51;
+  const std::pair<size_t, uint32_t> lies[] = {
+      {16, 0x12345678},  // CRC
+      {24, 301},         // uncompressed size one byte long
+      {24, 299},         // one byte short
+      {24, 0xFFFFFFFF},  // far beyond what the data can hold
+      {20, 0xFFFFFF},    // compressed size past the end
+  };
+  TempDir dir;
+  WriteWholeFile(dir.File("good.zip"), good);
+  std::vector<std::shared_ptr<TStream>> images = {
+      MemoryStreamOf(good.substr(0, good.size() - 1)),
+      std::make_shared<TFileStream>(dir.File("good.zip"), fmOpenRead),  // whole, but in a file stream
+  };
+  for (const auto& [field, value] : lies) {
     std::string bytes = good;
-    const size_t central = good.size() - 22 - 2 * 51;
-    for (int i = 0; i < 4; ++i) bytes[central + centralField + i] = static_cast<char>(value >> (8 * i));
-    return bytes;
-  };
-  const std::string cases[] = {
-      patched(16, 0x12345678),  // CRC
-      patched(24, 301),         // uncompressed size one byte long
-      patched(24, 299),         // one byte short
-      patched(24, 0xFFFFFFFF),  // far beyond what the data can hold
-      patched(20, 0xFFFFFF),    // compressed size past the end
-      good.substr(0, good.size() - 1),
-  };
-  for (const std::string& bytes : cases) {
-    EXPECT_THROW(Extract(*MemoryStreamOf(bytes), "a.txt"), EZipError);
+    PatchU32(bytes, central + field, value);
+    images.push_back(MemoryStreamOf(bytes));
   }
+  for (const auto& image : images) EXPECT_THROW(Extract(*image, "a.txt"), EZipError);
   EXPECT_EQ(Extract(*MemoryStreamOf(good), "s.txt"), "stored");
-}
-
-void Put32(std::string& bytes, size_t at, uint32_t value) {
-  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
-}
-
-uint32_t Get32(const std::string& bytes, size_t at) {
-  uint32_t value = 0;
-  for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<uint8_t>(bytes[at + i]);
-  return value;
 }
 
 // The central entry of an image of the one entry name.
@@ -106,11 +102,11 @@ TEST(ZipForge, DeclaredSizesBeyondTheDeflateRatioAreRefusedAtOnce) {
   const std::string zeros(1 << 20, '\0');
   const std::string good = MakeZipImage({{"z", zeros}});
   const size_t central = SoleCentralEntry(good, "z");
-  const uint32_t utmost = Get32(good, central + 20) * 1032 + 1032;  // deflate's largest ratio
+  const uint32_t utmost = LittleEndianU32(reinterpret_cast<const uint8_t*>(good.data() + central + 20)) * 1032 + 1032;  // deflate's largest ratio
   ASSERT_GT(utmost, zeros.size());
   for (const uint32_t declared : {utmost, utmost + 1}) {
     std::string bytes = good;
-    Put32(bytes, central + 24, declared);
+    PatchU32(bytes, central + 24, declared);
     const auto image = MemoryStreamOf(bytes);
     TZipForge zip;
     zip.OpenArchive(image.get(), false);
@@ -161,7 +157,7 @@ TEST(ZipForge, ExtractionMemoryFollowsTheData) {
   for (char& c : data) c = static_cast<char>(random());
   const std::string honest = MakeZipImage({{"big.tex", data}});
   std::string lying = honest;
-  Put32(lying, SoleCentralEntry(lying, "big.tex") + 24, 0xFFFFFFFF);
+  PatchU32(lying, SoleCentralEntry(lying, "big.tex") + 24, 0xFFFFFFFF);
   EXPECT_EXIT(ExtractWithLittleMemory(honest, lying, data), testing::ExitedWithCode(0), "");
 }
 

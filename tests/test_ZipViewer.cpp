@@ -231,11 +231,10 @@ TEST(ZipViewerSort, NamesCompareAsUnsignedBytesShorterFirst) {
 
 TEST(ZipViewerExtract, WritesMatchingEntriesInNameOrder) {
   std::string bytes = MakeZipImage({{"tune/x.info", "info"}, {"geometry/car.pkg", "", false}, {"tune/x", "x", false}});
-  bytes[6] = 0x0A;  // flags 0x480A on the first entry, local and central
-  bytes[7] = 0x48;
+  // Flags 0x480A on the first entry, local and central.
   const size_t central = bytes.size() - 22 - (46 + 11) - (46 + 16) - (46 + 6);
-  bytes[central + 8] = 0x0A;
-  bytes[central + 9] = 0x48;
+  PatchU16(bytes, 6, 0x480A);
+  PatchU16(bytes, central + 8, 0x480A);
   const auto archive = MemoryStreamOf(bytes);
   TMyZIP zip;
   ASSERT_TRUE(zip.Open(archive.get()));
@@ -294,17 +293,19 @@ TEST(ZipViewerDamage, TruncationsAndLyingFieldsStayInsideTheData) {
                                         ZipImageOptions{true, false});
   std::vector<std::pair<std::string, bool>> damaged;  // bytes, whether the directory still reads whole
   for (size_t size = 0; size < good.size(); ++size) damaged.push_back({good.substr(0, size), false});
-  auto patched = [&](size_t at, uint32_t value) {
-    std::string bytes = good;
-    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
-    return bytes;
-  };
   const size_t end = good.size() - 22;
   const size_t firstCentral = good.size() - 22 - 2 * (46 + 5 + 9);
-  damaged.push_back({patched(end + 16, 0xFFFFFF00), false});         // directory offset past the end
-  damaged.push_back({patched(firstCentral + 20, 0x7FFFFFFF), true});  // compressed size past the end
-  damaged.push_back({patched(firstCentral + 42, 0x7FFFFFFF), false}); // local header offset past the end
-  damaged.push_back({patched(firstCentral + 28, 0xFFFF012C), false}); // name length 300, extra 0xFFFF
+  const struct {
+    size_t at;
+    uint32_t value;
+    bool complete;
+  } lies[] = {
+      {end + 16, 0xFFFFFF00, false},           // directory offset past the end
+      {firstCentral + 20, 0x7FFFFFFF, true},   // compressed size past the end
+      {firstCentral + 42, 0x7FFFFFFF, false},  // local header offset past the end
+      {firstCentral + 28, 0xFFFF012C, false},  // name length 300, extra 0xFFFF
+  };
+  for (const auto& lie : lies) PatchU32(damaged.emplace_back(good, lie.complete).first, lie.at, lie.value);
 
   // What a copy writes is a whole archive of the entries listed, each as it was; or a read error.
   const std::map<std::string, std::string> original = {{"a.txt", std::string(200, 'a')}, {"b.txt", "bee"}};
@@ -405,13 +406,10 @@ std::unique_ptr<GappedStream> ArchiveWithLocalHeaderAt(int64_t bHeader) {
   const size_t b = 31, central = b + 38, end = central + 47 + 51;
   std::string head = image.substr(0, b) + image.substr(central, end - central);
   std::string tail = image.substr(b, central - b) + image.substr(end);
-  auto put32 = [](std::string& bytes, size_t at, int64_t value) {
-    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
-  };
-  const int64_t aData = bHeader - 31;
-  for (const size_t at : {18, 22, 31 + 20, 31 + 24}) put32(head, at, aData);  // a's sizes, local and central
-  put32(head, 31 + 47 + 42, bHeader);  // b's local header offset
-  put32(tail, tail.size() - 6, 31);    // the central directory's
+  const auto aData = static_cast<uint32_t>(bHeader - 31);
+  for (const size_t at : {18, 22, 31 + 20, 31 + 24}) PatchU32(head, at, aData);  // a's sizes, local and central
+  PatchU32(head, 31 + 47 + 42, static_cast<uint32_t>(bHeader));  // b's local header offset
+  PatchU32(tail, tail.size() - 6, 31);                            // the central directory's
   return std::make_unique<GappedStream>(head, bHeader - static_cast<int64_t>(head.size()), tail);
 }
 
@@ -435,4 +433,4 @@ TEST(ZipViewerLimits, DataPast4GBIsNeitherReadNorWritten) {
   EXPECT_THROW(zip.Add(package.get(), &merged), EZipRefused);
 }
 
-}  // namespace}  // namespace
+}  // namespace

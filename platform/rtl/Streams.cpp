@@ -189,11 +189,11 @@ void TFileStream::TakeOwnerAndMode(const TFileStream& other) {
   if (::fchmod(fd_, info.st_mode & 07777) != 0) throw EWriteError(kWriteError);
 }
 
-std::unique_ptr<TFileStream> OpenLocked(const std::string& path) {
+std::unique_ptr<TBufferedFileStream> OpenLocked(const std::string& path) {
   for (;;) {
-    std::unique_ptr<TFileStream> file;
+    std::unique_ptr<TBufferedFileStream> file;
     try {
-      file = std::make_unique<TFileStream>(path, fmOpenRead | fmShareDenyWrite);
+      file = std::make_unique<TBufferedFileStream>(path, fmOpenRead | fmShareDenyWrite);
     } catch (const EFOpenError&) {
       if (!FileExists(path)) return nullptr;
       throw;

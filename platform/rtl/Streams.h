@@ -94,10 +94,6 @@ private:
   int fd_ = -1;
 };
 
-// Opens the file at path read-only and locks it, again and again until the
-// path still names the file locked; none when no file is at path.
-std::unique_ptr<TFileStream> OpenLocked(const std::string& path);
-
 // A file stream that gathers small reads and writes in a buffer of its own,
 // so that walking many small records costs few system calls. Reads and writes
 // larger than the buffer go straight to the file. FlushToDisk and the
@@ -126,3 +122,7 @@ private:
   bool dirty_ = false;        // the bytes held are still to be written
   int64_t position_ = 0;
 };
+
+// Opens the file at path read-only and buffered, and locks it, again and
+// again until the path still names the file locked; none when no file is at path.
+std::unique_ptr<TBufferedFileStream> OpenLocked(const std::string& path);

@@ -164,20 +164,11 @@ TStream& TZipForge::OpenStream() {
 }
 
 void TZipForge::OpenArchive(TStream* stream, bool create) {
-  if (stream == nullptr) Fail("No archive stream");
+  auto* memory = dynamic_cast<TMemoryStream*>(stream);
+  if (memory == nullptr) Fail("The archive must be held in a memory stream");
   entries_.clear();
-  imageRead_.clear();
   changed_ = create;
-  if (!create) {
-    if (auto* memory = dynamic_cast<TMemoryStream*>(stream)) {
-      ReadImage(std::string_view(reinterpret_cast<const char*>(memory->Memory()), memory->Size()));
-    } else {
-      stream->SetPosition(0);
-      imageRead_.resize(static_cast<size_t>(stream->Size()));
-      stream->ReadBuffer(imageRead_.data(), static_cast<int64_t>(imageRead_.size()));
-      ReadImage(imageRead_);
-    }
-  }
+  if (!create) ReadImage(std::string_view(reinterpret_cast<const char*>(memory->Memory()), memory->Size()));
   stream_ = stream;
 }
 

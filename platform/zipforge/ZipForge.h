@@ -1,5 +1,5 @@
 #pragma once
-// The ZIP component: reads and writes small ZIP images held in streams.
+// The ZIP component: reads and writes small ZIP images held in memory streams.
 // Entries are stored or deflated (raw deflate); every failure raises EZipError.
 
 #include "rtl/Exceptions.h"
@@ -19,9 +19,9 @@ public:
 
 class TZipForge {
 public:
-  // Reads the image held in the stream, or starts an empty one (create). An
-  // image in a memory stream is read in place: the stream must not change
-  // until CloseArchive.
+  // Reads the image held in the memory stream, or starts an empty one
+  // (create); any other stream fails. The image is read in place: the stream
+  // must not change until CloseArchive.
   void OpenArchive(TStream* stream, bool create);
   // 0 stores the entries added next; 1 to 9 deflate them at that level.
   void SetCompressionMode(int level);
@@ -56,7 +56,6 @@ private:
   void ReadImage(std::string_view image);
 
   TStream* stream_ = nullptr;
-  std::string imageRead_;  // the image of a stream that does not hold it in memory
   std::vector<Entry> entries_;
   int level_ = 9;
   bool changed_ = false;

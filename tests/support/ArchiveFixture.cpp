@@ -1,7 +1,7 @@
 #include "support/ArchiveFixture.h"
 
+#include "rtl/LittleEndian.h"
 #include "support/TempDir.h"
-#include "rtl/Streams.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -12,22 +12,20 @@ namespace {
 
 const uint32_t kFixedDosTime = 0x5A2C6E00;
 
-void Put16(std::string& out, uint32_t value) {
-  out.push_back(static_cast<char>(value & 0xFF));
-  out.push_back(static_cast<char>((value >> 8) & 0xFF));
-}
-
-void Put32(std::string& out, uint32_t value) {
-  Put16(out, value & 0xFFFF);
-  Put16(out, value >> 16);
-}
-
 uint32_t Get16(const std::string& in, size_t at) {
   if (at + 2 > in.size()) throw std::runtime_error("ZIP fixture: read past the end");
-  return static_cast<uint8_t>(in[at]) | static_cast<uint8_t>(in[at + 1]) << 8;
+  return LittleEndianU16(reinterpret_cast<const uint8_t*>(in.data() + at));
 }
 
-uint32_t Get32(const std::string& in, size_t at) { return Get16(in, at) | Get16(in, at + 2) << 16; }
+uint32_t Get32(const std::string& in, size_t at) {
+  if (at + 4 > in.size()) throw std::runtime_error("ZIP fixture: read past the end");
+  return LittleEndianU32(reinterpret_cast<const uint8_t*>(in.data() + at));
+}
+
+void Overwrite(std::string& bytes, size_t at, const std::string& field) {
+  if (at + field.size() > bytes.size()) throw std::out_of_range("ZIP fixture: patch past the end");
+  bytes.replace(at, field.size(), field);
+}
 
 std::string RawDeflate(const std::string& data) {
   z_stream z{};
@@ -64,13 +62,28 @@ uint32_t Crc(const std::string& data) {
 // An "extended timestamp" extra field whose length differs between the local
 // header (modification and access time) and the central entry (modification time).
 std::string ExtraField(bool local) {
-  std::string field;
-  Put16(field, 0x5455);
-  Put16(field, local ? 9 : 5);
-  field.push_back(3);
-  Put32(field, 1700000000);
-  if (local) Put32(field, 1700000000);
-  return field;
+  LittleEndianWriter field;
+  field.U16(0x5455);
+  field.U16(local ? 9 : 5);
+  field.Append("\x03");
+  field.U32(1700000000);
+  if (local) field.U32(1700000000);
+  return field.Bytes();
+}
+
+// The fields that a local header and a central entry share, from the
+// version needed to the extra field's length.
+void AppendSharedFields(LittleEndianWriter& record, const FixtureEntry& entry, const std::string& stored,
+                        const std::string& extra) {
+  record.U16(20);
+  record.U16(entry.encrypted ? 1 : 0);
+  record.U16(entry.deflate ? 8 : 0);
+  record.U32(kFixedDosTime);
+  record.U32(Crc(entry.data));
+  record.U32(static_cast<uint32_t>(stored.size()));
+  record.U32(static_cast<uint32_t>(entry.data.size()));
+  record.U16(static_cast<uint16_t>(entry.name.size()));
+  record.U16(static_cast<uint16_t>(extra.size()));
 }
 
 struct RawEntry {
@@ -107,59 +120,53 @@ std::vector<RawEntry> ReadRawEntries(const std::string& zip) {
 }  // namespace
 
 std::string MakeZipImage(const std::vector<FixtureEntry>& entries, ZipImageOptions options) {
-  std::string image;
-  std::string directory;
+  LittleEndianWriter image;
+  LittleEndianWriter directory;
   for (const FixtureEntry& entry : entries) {
     const std::string stored = entry.deflate ? RawDeflate(entry.data) : entry.data;
     const std::string localExtra = options.extraFields ? ExtraField(true) : "";
     const std::string centralExtra = options.extraFields ? ExtraField(false) : "";
     const std::string comment = options.comments ? "comment of " + entry.name : "";
-    const uint32_t offset = static_cast<uint32_t>(image.size());
-    const uint16_t method = entry.deflate ? 8 : 0;
-    const uint16_t flags = entry.encrypted ? 1 : 0;
+    const uint32_t offset = static_cast<uint32_t>(image.Bytes().size());
 
-    Put32(image, 0x04034B50);
-    Put16(image, 20);
-    Put16(image, flags);
-    Put16(image, method);
-    Put32(image, kFixedDosTime);
-    Put32(image, Crc(entry.data));
-    Put32(image, static_cast<uint32_t>(stored.size()));
-    Put32(image, static_cast<uint32_t>(entry.data.size()));
-    Put16(image, static_cast<uint32_t>(entry.name.size()));
-    Put16(image, static_cast<uint32_t>(localExtra.size()));
-    image += entry.name + localExtra + stored;
+    image.U32(0x04034B50);
+    AppendSharedFields(image, entry, stored, localExtra);
+    image.Append(entry.name + localExtra + stored);
 
-    Put32(directory, 0x02014B50);
-    Put16(directory, 20);
-    Put16(directory, 20);
-    Put16(directory, flags);
-    Put16(directory, method);
-    Put32(directory, kFixedDosTime);
-    Put32(directory, Crc(entry.data));
-    Put32(directory, static_cast<uint32_t>(stored.size()));
-    Put32(directory, static_cast<uint32_t>(entry.data.size()));
-    Put16(directory, static_cast<uint32_t>(entry.name.size()));
-    Put16(directory, static_cast<uint32_t>(centralExtra.size()));
-    Put16(directory, static_cast<uint32_t>(comment.size()));
-    Put16(directory, 0);
-    Put16(directory, 0);
-    Put32(directory, 0x20);
-    Put32(directory, offset);
-    directory += entry.name + centralExtra + comment;
+    directory.U32(0x02014B50);
+    directory.U16(20);
+    AppendSharedFields(directory, entry, stored, centralExtra);
+    directory.U16(static_cast<uint16_t>(comment.size()));
+    directory.U16(0);
+    directory.U16(0);
+    directory.U32(0x20);
+    directory.U32(offset);
+    directory.Append(entry.name + centralExtra + comment);
   }
   const std::string archiveComment = options.comments ? options.archiveComment : "";
-  const uint32_t directoryOffset = static_cast<uint32_t>(image.size());
-  image += directory;
-  Put32(image, 0x06054B50);
-  Put16(image, 0);
-  Put16(image, 0);
-  Put16(image, static_cast<uint32_t>(entries.size()));
-  Put16(image, static_cast<uint32_t>(entries.size()));
-  Put32(image, static_cast<uint32_t>(directory.size()));
-  Put32(image, directoryOffset);
-  Put16(image, static_cast<uint32_t>(archiveComment.size()));
-  return image + archiveComment;
+  const uint32_t directoryOffset = static_cast<uint32_t>(image.Bytes().size());
+  image.Append(directory.Bytes());
+  image.U32(0x06054B50);
+  image.U16(0);
+  image.U16(0);
+  image.U16(static_cast<uint16_t>(entries.size()));
+  image.U16(static_cast<uint16_t>(entries.size()));
+  image.U32(static_cast<uint32_t>(directory.Bytes().size()));
+  image.U32(directoryOffset);
+  image.U16(static_cast<uint16_t>(archiveComment.size()));
+  return image.Bytes() + archiveComment;
+}
+
+void PatchU16(std::string& bytes, size_t at, uint16_t value) {
+  LittleEndianWriter field;
+  field.U16(value);
+  Overwrite(bytes, at, field.Bytes());
+}
+
+void PatchU32(std::string& bytes, size_t at, uint32_t value) {
+  LittleEndianWriter field;
+  field.U32(value);
+  Overwrite(bytes, at, field.Bytes());
 }
 
 void WriteArchive(const std::string& path, const std::vector<FixtureEntry>& entries, ZipImageOptions options) {

@@ -2,12 +2,11 @@
 // AR archive fixtures: ZIP images written by hand with zlib, a reader of
 // ZIP files of its own, and the Info-ZIP tools.
 
+#include <cstddef>
+#include <cstdint>
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
-
-class TMemoryStream;
 
 struct FixtureEntry {
   std::string name;
@@ -24,6 +23,9 @@ struct ZipImageOptions {
 
 std::string MakeZipImage(const std::vector<FixtureEntry>& entries, ZipImageOptions options = {});
 void WriteArchive(const std::string& path, const std::vector<FixtureEntry>& entries, ZipImageOptions options = {});
+// Overwrites the little-endian field at byte offset at of an image.
+void PatchU16(std::string& bytes, size_t at, uint16_t value);
+void PatchU32(std::string& bytes, size_t at, uint32_t value);
 // Every entry of a ZIP file, name -> uncompressed bytes, read with this writer's own reader.
 std::map<std::string, std::string> ReadArchiveEntries(const std::string& path);
 // The same for a ZIP image in memory.
