@@ -68,11 +68,15 @@ class MainWindow : public ::testing::Test {
 protected:
   void SetUp() override {
     Application->Initialize();
-    std::filesystem::remove_all(ProgramDir() + "data");
-    std::filesystem::remove(ProgramDir() + "Garvel.ini");
+    RemoveProgramFiles();
   }
   void TearDown() override {
     form.reset();
+    RemoveProgramFiles();
+  }
+
+  // The settings file and the camera presets that the form reads.
+  static void RemoveProgramFiles() {
     std::filesystem::remove_all(ProgramDir() + "data");
     std::filesystem::remove(ProgramDir() + "Garvel.ini");
   }
