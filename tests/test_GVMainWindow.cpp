@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QPalette>
 #include <QPushButton>
 #include <QTest>
@@ -61,6 +62,23 @@ TEST_F(MainWindow, ClosingRemembersTheDirectory) {
 }
 
 // --- browsing ---
+
+// The texts of a list's rows from the row first on, without their indentation.
+std::vector<std::string> RowsOf(const QListWidget& list, int first = 0) {
+  std::vector<std::string> rows;
+  for (int i = first; i < list.count(); ++i) rows.push_back(list.item(i)->text().trimmed().toStdString());
+  return rows;
+}
+
+TEST_F(MainWindow, TheBrowserListsVisibleFoldersAndArchivesInNameOrder) {
+  for (const char* folder : {"b", "a", ".hidden", "c.ar"}) std::filesystem::create_directory(dir.File(folder));
+  for (const char* file : {"z.ar", "B.AR", "a.ar", ".x.ar", "a.txt"}) WriteWholeFile(dir.File(file), "");
+  Start();
+  form->directoryList->SetDirectory(dir.Path());
+  EXPECT_EQ(RowsOf(*form->fileList), (std::vector<std::string>{"B.AR", "a.ar", "z.ar"}));
+  const int below = form->directoryList->currentRow() + 1;  // the rows of the folders in it
+  EXPECT_EQ(RowsOf(*form->directoryList, below), (std::vector<std::string>{"a", "b", "c.ar"}));
+}
 
 TEST_F(MainWindow, ChoosingAnArchiveSelectsItsFirstCar) {
   Start();
