@@ -80,6 +80,18 @@ TEST_F(MainWindow, TheBrowserListsVisibleFoldersAndArchivesInNameOrder) {
   EXPECT_EQ(RowsOf(*form->directoryList, below), (std::vector<std::string>{"a", "b", "c.ar"}));
 }
 
+TEST_F(MainWindow, TheFileListReportsAPickAndADirectoryChangeOnce) {
+  WriteWholeFile(dir.File("cars.ar"), "");
+  Start();
+  form->directoryList->SetDirectory(dir.Path());
+  int changes = 0;
+  form->fileList->OnChange = [&changes](TObject*) { ++changes; };
+  form->fileList->setCurrentRow(0);
+  EXPECT_EQ(changes, 1);
+  form->directoryList->SetDirectory(dir.Path() + "nothing");
+  EXPECT_EQ(changes, 2);
+}
+
 TEST_F(MainWindow, ChoosingAnArchiveSelectsItsFirstCar) {
   Start();
   Choose(Joined({Car("carb", "Car B", {"red", "blue"}), Car("cara", "Car A", {"red", "green", "blue"})}));
