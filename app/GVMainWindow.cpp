@@ -81,6 +81,19 @@ void FailSave(const std::string& text, const ARArchive& archive) {
 
 constexpr int kSheetButtonRow = 28;  // distance of a sheet's Save button from the sheet's bottom
 
+// A sheet's Save button at its bottom left, disabled until an edit.
+TButton* NewSaveButton(TTabSheet* sheet, TNotifyEvent onClick) {
+  auto* button = Placed(NewButton(sheet, "Save", std::move(onClick)), 8, sheet->ClientHeight() - kSheetButtonRow, 75,
+                        23, akLeft | akBottom);
+  button->SetEnabled(false);
+  return button;
+}
+
+// A note in the row of the sheet's Save button: beside it, or at the left of a sheet without one.
+TLabel* NewSheetNote(TTabSheet* sheet, const std::string& caption, int left = 92) {
+  return NewLabel(sheet, left, sheet->ClientHeight() - kSheetButtonRow + 5, caption, akLeft | akBottom);
+}
+
 // The objects that the front and the rear suspension buttons move.
 const std::vector<std::string> kFrontObjects = {"WHL0", "WHL1", "FNDR0", "FNDR1"};
 const std::vector<std::string> kRearObjects = {"WHL2",  "WHL3",  "WHL4",  "WHL5",  "TWHL0",
@@ -227,17 +240,13 @@ void TFormGVMain::BuildMechanicalSheet() {
                                   akLeft | akTop | akRight | akBottom);
   scrollBoxMechanicalTune->SetColor(clScrollBar);
   buttonSaveMechanicalTuning =
-      Placed(NewButton(sheetMechTuning, "Save", [this](TObject* s) { buttonSaveMechanicalTuningClick(s); }), 8,
-            height - kSheetButtonRow, 75, 23, akLeft | akBottom);
-  buttonSaveMechanicalTuning->SetEnabled(false);
-  Label20 = NewLabel(sheetMechTuning, 92, height - kSheetButtonRow + 5,
-                     "It's impossible to restore original tune so please don't forget to make backup of the car.",
-                     akLeft | akBottom);
+      NewSaveButton(sheetMechTuning, [this](TObject* s) { buttonSaveMechanicalTuningClick(s); });
+  Label20 = NewSheetNote(sheetMechTuning,
+                         "It's impossible to restore original tune so please don't forget to make backup of the car.");
 }
 
 void TFormGVMain::BuildOpticalSheet() {
   sheetOptiTuning = new TTabSheet(pageControl, "Optical Tuning");
-  const int height = sheetOptiTuning->ClientHeight();
   const auto suspension = [this](int left, const std::string& caption, TLabel*& heightLabel, TUpDown*& heightUpDown,
                                  TLabel*& widthLabel, TUpDown*& widthUpDown, TUDClickEvent onHeight,
                                  TUDClickEvent onWidth) {
@@ -255,25 +264,20 @@ void TFormGVMain::BuildOpticalSheet() {
   gbRear = suspension(146, "Rear suspension", Label12, rearHeight, Label13, rearWidth,
                       [this](TObject* s, TUDBtnType b) { rearHeightClick(s, b); },
                       [this](TObject* s, TUDBtnType b) { rearWidthClick(s, b); });
-  buttonSaveOpticalTuning =
-      Placed(NewButton(sheetOptiTuning, "Save", [this](TObject* s) { buttonSaveOpticalTuningClick(s); }), 8,
-            height - kSheetButtonRow, 75, 23, akLeft | akBottom);
-  buttonSaveOpticalTuning->SetEnabled(false);
+  buttonSaveOpticalTuning = NewSaveButton(sheetOptiTuning, [this](TObject* s) { buttonSaveOpticalTuningClick(s); });
   Label22 = NewLabel(sheetOptiTuning, 290, 8, "Shift = value * 10");
   Label23 = NewLabel(sheetOptiTuning, 290, 22, "Ctrl = value * 20");
   Label24 = NewLabel(sheetOptiTuning, 290, 36, "Shift + Control = value * 200");
   Label25 = NewLabel(sheetOptiTuning, 290, 50, "Alt = value / 10");
-  Label19 = NewLabel(sheetOptiTuning, 92, height - kSheetButtonRow + 5,
-                     "It's impossible to restore original wheels position, so please don't forget to make backup of "
-                     "the car.",
-                     akLeft | akBottom);
+  Label19 = NewSheetNote(sheetOptiTuning,
+                         "It's impossible to restore original wheels position, so please don't forget to make backup "
+                         "of the car.");
   Label14 = NewLabel(sheetOptiTuning, 8, 78,
                      "Allow to change position of the wheels, it doesn't have any impact on car bahaviuor.");
 }
 
 void TFormGVMain::BuildCamerasSheet() {
   sheetCameras = new TTabSheet(pageControl, "Cameras");
-  const int height = sheetCameras->ClientHeight();
   const auto camera = [this](int left, const std::string& caption, TLabel*& label) {
     label = NewLabel(sheetCameras, left, 8, caption);
     auto* comboBox = Placed(new TComboBox(sheetCameras), left, 24, 145, 21);
@@ -284,29 +288,25 @@ void TFormGVMain::BuildCamerasSheet() {
   comboBoxHoodCamera = camera(8, "Front bumper:", Label15);
   comboBoxNearCamera = camera(161, "Near:", Label16);
   comboBoxFarCamera = camera(314, "Far:", Label17);
-  buttonSaveCameras = Placed(NewButton(sheetCameras, "Save", [this](TObject* s) { buttonSaveCamerasClick(s); }), 8,
-                            height - kSheetButtonRow, 75, 23, akLeft | akBottom);
-  buttonSaveCameras->SetEnabled(false);
-  Label18 = NewLabel(sheetCameras, 92, height - kSheetButtonRow + 5,
-                     "It's impossible to restore original car's cameras, so please don't forget to make backup of the "
-                     "car.",
-                     akLeft | akBottom);
+  buttonSaveCameras = NewSaveButton(sheetCameras, [this](TObject* s) { buttonSaveCamerasClick(s); });
+  Label18 = NewSheetNote(sheetCameras,
+                         "It's impossible to restore original car's cameras, so please don't forget to make backup of "
+                         "the car.");
   Label7 = NewLabel(sheetCameras, 8, 54, "Front bumper camera hides 3D model.");
 }
 
 void TFormGVMain::BuildMiscSheet() {
   sheetMisc = new TTabSheet(pageControl, "Misc.");
-  const int height = sheetMisc->ClientHeight();
   buttonRemoveDamageTextures = Placed(
       NewButton(sheetMisc, "Remove damage textures", [this](TObject* s) { buttonRemoveDamageTexturesClick(s); }), 8,
       8, 150, 25);
   buttonMakeCarUnbreakable = Placed(
       NewButton(sheetMisc, "Make car unbreakable", [this](TObject* s) { buttonMakeCarUnbreakableClick(s); }), 166, 8,
       150, 25);
-  Label6 = NewLabel(sheetMisc, 8, height - kSheetButtonRow + 5,
-                    "It's impossible to restore original damage settings, so please don't forget to make backup of "
-                    "the car.",
-                    akLeft | akBottom);
+  Label6 = NewSheetNote(sheetMisc,
+                        "It's impossible to restore original damage settings, so please don't forget to make backup "
+                        "of the car.",
+                        8);
 }
 
 // --- browsing and selection ---

@@ -3,7 +3,6 @@
 
 #include "app/GVMainWindow.h"
 #include "progress/ProcessForm.h"
-#include "rtl/Exceptions.h"
 #include "vcl/Application.h"
 
 #include <memory>

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QPalette>
 #include <QPushButton>
 #include <QTest>
@@ -61,6 +62,35 @@ TEST_F(MainWindow, ClosingRemembersTheDirectory) {
 }
 
 // --- browsing ---
+
+// The texts of a list's rows from the row first on, without their indentation.
+std::vector<std::string> RowsOf(const QListWidget& list, int first = 0) {
+  std::vector<std::string> rows;
+  for (int i = first; i < list.count(); ++i) rows.push_back(list.item(i)->text().trimmed().toStdString());
+  return rows;
+}
+
+TEST_F(MainWindow, TheBrowserListsVisibleFoldersAndArchivesInNameOrder) {
+  for (const char* folder : {"b", "a", ".hidden", "c.ar"}) std::filesystem::create_directory(dir.File(folder));
+  for (const char* file : {"z.ar", "B.AR", "a.ar", ".x.ar", "a.txt"}) WriteWholeFile(dir.File(file), "");
+  Start();
+  form->directoryList->SetDirectory(dir.Path());
+  EXPECT_EQ(RowsOf(*form->fileList), (std::vector<std::string>{"B.AR", "a.ar", "z.ar"}));
+  const int below = form->directoryList->currentRow() + 1;  // the rows of the folders in it
+  EXPECT_EQ(RowsOf(*form->directoryList, below), (std::vector<std::string>{"a", "b", "c.ar"}));
+}
+
+TEST_F(MainWindow, TheFileListReportsAPickAndADirectoryChangeOnce) {
+  WriteWholeFile(dir.File("cars.ar"), "");
+  Start();
+  form->directoryList->SetDirectory(dir.Path());
+  int changes = 0;
+  form->fileList->OnChange = [&changes](TObject*) { ++changes; };
+  form->fileList->setCurrentRow(0);
+  EXPECT_EQ(changes, 1);
+  form->directoryList->SetDirectory(dir.Path() + "nothing");
+  EXPECT_EQ(changes, 2);
+}
 
 TEST_F(MainWindow, ChoosingAnArchiveSelectsItsFirstCar) {
   Start();
@@ -133,7 +163,7 @@ TEST_F(MainWindow, CollapsingTheBrowserPanel) {
     return control->Widget()->palette().color(QPalette::Window).name().toStdString();
   };
   const std::string own = colorOf(form->panelLeft);
-  form->buttonHideLeftPanelClick(form->buttonHideLeftPanel);
+  form->buttonHideLeftPanel->click();
   EXPECT_EQ(colorOf(form->panelLeft), "#808080");
   EXPECT_EQ(form->panelLeft->Width(), 29);
   EXPECT_EQ(form->panelLeft->Tag, 185);
@@ -143,7 +173,7 @@ TEST_F(MainWindow, CollapsingTheBrowserPanel) {
   EXPECT_TRUE(form->labelInfo->Visible());
   EXPECT_FALSE(form->panelLeftMain->Visible());
 
-  form->buttonHideLeftPanelClick(form->buttonHideLeftPanel);
+  form->buttonHideLeftPanel->click();
   EXPECT_EQ(form->panelLeft->Width(), 185);
   EXPECT_EQ(form->panelLeft->Tag, 0);
   EXPECT_EQ(form->buttonHideLeftPanel->Caption(), "<");
@@ -295,11 +325,9 @@ TEST_F(MainWindow, CameraSaveFollowsTheComboBoxes) {
   AddCameraPreset("low");
   Start();
   Choose(Coupe());
-  form->comboBoxNearCamera->SetItemIndex(1);
-  form->comboBoxHoodCameraChange(form->comboBoxNearCamera);
+  Pick(*form->comboBoxNearCamera, 1);
   EXPECT_TRUE(form->buttonSaveCameras->Enabled());
-  form->comboBoxNearCamera->SetItemIndex(0);
-  form->comboBoxHoodCameraChange(form->comboBoxNearCamera);
+  Pick(*form->comboBoxNearCamera, 0);
   EXPECT_FALSE(form->buttonSaveCameras->Enabled());
 }
 
@@ -307,8 +335,8 @@ TEST_F(MainWindow, EachSaveReportsItsResult) {
   struct Case {
     const char* what;
     std::function<void(TFormGVMain&)> edit;
-    TButton* TFormGVMain::*button;  // the sheet's Save button, or none
-    void (TFormGVMain::*save)(TObject*);
+    TButton* TFormGVMain::*button;  // the button the user presses
+    bool sheetSave;                 // a sheet's Save button: the edit enables it, a save disables it
     std::vector<std::string> changed;  // the entries the save writes
     const char* removed;               // an entry the save removes, or none
     const char* success;
@@ -316,29 +344,25 @@ TEST_F(MainWindow, EachSaveReportsItsResult) {
   };
   const Case cases[] = {
       {"optical", [](TFormGVMain& f) { Click(f.frontHeight, btNext, Qt::NoModifier); },
-       &TFormGVMain::buttonSaveOpticalTuning, &TFormGVMain::buttonSaveOpticalTuningClick,
+       &TFormGVMain::buttonSaveOpticalTuning, true,
        {"geometry/coupe_fndr0.mtx", "geometry/coupe_fndr1.mtx", "geometry/coupe_whl0.mtx", "geometry/coupe_whl1.mtx"},
        nullptr, "Optical tuning settings were succesfully saved in the AR archive.",
        "Cannot save optical tuning settings in the AR archive."},
-      {"cameras",
-       [](TFormGVMain& f) {
-         f.comboBoxHoodCamera->SetItemIndex(1);
-         f.comboBoxHoodCameraChange(f.comboBoxHoodCamera);
-       },
-       &TFormGVMain::buttonSaveCameras, &TFormGVMain::buttonSaveCamerasClick, {"tune/camera/coupe.campovcs"}, nullptr,
-       "Cameras settings were succesfully saved in the AR archive.", "Cannot save cameras settings in the AR archive."},
+      {"cameras", [](TFormGVMain& f) { Pick(*f.comboBoxHoodCamera, 1); }, &TFormGVMain::buttonSaveCameras, true,
+       {"tune/camera/coupe.campovcs"}, nullptr, "Cameras settings were succesfully saved in the AR archive.",
+       "Cannot save cameras settings in the AR archive."},
       {"mechanical",
        [](TFormGVMain& f) {
          TTrackBar& mass = *f.tools.tuneControls[0]->trackBar;
          mass.SetPosition(mass.Position() + 100);
        },
-       &TFormGVMain::buttonSaveMechanicalTuning, &TFormGVMain::buttonSaveMechanicalTuningClick,
-       {"tune/vehicle/coupe.vehcarsim"}, nullptr, "Mechanical tuning settings were succesfully saved in the AR archive.",
+       &TFormGVMain::buttonSaveMechanicalTuning, true, {"tune/vehicle/coupe.vehcarsim"}, nullptr,
+       "Mechanical tuning settings were succesfully saved in the AR archive.",
        "Cannot save mechanical tuning settings in the AR archive."},
-      {"damage textures", [](TFormGVMain&) {}, nullptr, &TFormGVMain::buttonRemoveDamageTexturesClick, {}, "texture/coupe_red_dmg.tex",
-       "Damages textures were succesfully removed from the AR archive.",
+      {"damage textures", [](TFormGVMain&) {}, &TFormGVMain::buttonRemoveDamageTextures, false, {},
+       "texture/coupe_red_dmg.tex", "Damages textures were succesfully removed from the AR archive.",
        "Cannot remove damage textures from the AR archive."},
-      {"unbreakable", [](TFormGVMain&) {}, nullptr, &TFormGVMain::buttonMakeCarUnbreakableClick,
+      {"unbreakable", [](TFormGVMain&) {}, &TFormGVMain::buttonMakeCarUnbreakable, false,
        {"tune/vehicle/coupe.vehcardamage"}, nullptr, "Damage settings were succesfully saved in the AR archive.",
        "Cannot save damage settings in the AR archive."},
   };
@@ -348,19 +372,17 @@ TEST_F(MainWindow, EachSaveReportsItsResult) {
     for (const bool fails : {true, false}) {
       const std::string path = Choose(Coupe());
       const auto before = ReadArchiveEntries(path);
+      TButton* button = form.get()->*c.button;
+      EXPECT_EQ(button->Enabled(), !c.sheetSave) << c.what;
       c.edit(*form);
-      if (c.button != nullptr) {
-        EXPECT_TRUE((form.get()->*c.button)->Enabled()) << c.what;
-      }
+      EXPECT_TRUE(button->Enabled()) << c.what;
       if (fails) MakeRewritesFail(*form);
       dialogs.Clear();
 
-      (form.get()->*c.save)(nullptr);
+      button->click();
       ASSERT_EQ(dialogs.Texts(), (std::vector<std::string>{fails ? c.failure : c.success})) << c.what;
       EXPECT_EQ(dialogs.Boxes()[0].type, fails ? mtError : mtInformation) << c.what;
-      if (c.button != nullptr) {
-        EXPECT_EQ((form.get()->*c.button)->Enabled(), fails) << c.what;
-      }
+      EXPECT_EQ(button->Enabled(), fails || !c.sheetSave) << c.what;
       const auto after = ReadArchiveEntries(path);
       EXPECT_EQ(ChangedEntries(before, after), fails ? std::vector<std::string>{} : c.changed) << c.what;
       if (c.removed != nullptr) {
@@ -442,7 +464,7 @@ TEST_F(MainWindow, OnlyTheLastPaintjobIsRemovedAfterAYes) {
     dialogs.Clear();
     dialogs.SetAnswer(c.answer);
 
-    form->buttonDeleteClick(form->buttonDelete);
+    form->buttonDelete->click();
     EXPECT_EQ(dialogs.Texts(), c.texts) << c.what;
     EXPECT_EQ(Captions(*form->listViewPaintjobs), c.paintjobs) << c.what;
     EXPECT_EQ(form->listViewPaintjobs->ItemIndex(), c.selected) << c.what;
@@ -469,12 +491,12 @@ TEST_F(MainWindow, ASaveOfAnArchiveThatAnotherProgramChangedSaysToChooseItAgain)
     std::function<void(TFormGVMain&)> save;
     std::vector<std::string> texts;
   } cases[] = {
-      {"damage settings", [](TFormGVMain& f) { f.buttonMakeCarUnbreakableClick(nullptr); },
+      {"damage settings", [](TFormGVMain& f) { f.buttonMakeCarUnbreakable->click(); },
        {"Cannot save damage settings in the AR archive.", chooseAgain}},
       {"paintjob removal",
        [](TFormGVMain& f) {
          f.listViewPaintjobs->SetItemIndex(2);
-         f.buttonDeleteClick(f.buttonDelete);
+         f.buttonDelete->click();
        },
        {confirm, "Cannot remove selected paintjob from the AR archive.", chooseAgain}},
   };
@@ -497,7 +519,7 @@ TEST_F(MainWindow, ASaveOfAnArchiveThatAnotherProgramChangedSaysToChooseItAgain)
 TEST_F(MainWindow, TheFirstPaintjobStays) {
   Start();
   Choose(Car("cara", "A", {"red"}));
-  form->buttonDeleteClick(form->buttonDelete);
+  form->buttonDelete->click();
   EXPECT_EQ(dialogs.Texts(),
             (std::vector<std::string>{"You cannot remove selected paintjob.\nThe car must contain at least one paintjob."}));
   EXPECT_EQ(form->listViewPaintjobs->ItemCount(), 1);

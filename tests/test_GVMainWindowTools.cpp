@@ -1,6 +1,7 @@
 #include "app/GVMainWindowClasses.h"
 #include "app/GVMainWindowTools.h"
 #include "car/MechanicalTuning.h"
+#include "rtl/StringList.h"
 #include "rtl/Text.h"
 #include "support/ArchiveFixture.h"
 #include "support/DialogRecorder.h"
@@ -160,13 +161,6 @@ float FloatOf(const std::string& text) {
   return value;
 }
 
-std::vector<std::string> LinesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  for (size_t start = 0, end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
-    lines.push_back(text.substr(start, end - start));
-  return lines;
-}
-
 std::string PathOf(const MechanicalTuning& row) {
   std::string path = row.fileTemplate;
   return path.replace(path.find("XXX"), 3, "coupe");
@@ -203,12 +197,14 @@ TEST_F(TuneControls, UntouchedValuesSurviveASave) {
       ASSERT_TRUE(car.details.SaveMechanicalTuning(car.archive));
 
       const auto saved = ReadArchiveEntries(car.Path());
-      std::map<std::string, size_t> linesRead;  // per file
+      std::map<std::string, int> linesRead;  // per file
       for (size_t r = 0; r < kTable.size(); ++r) {
         const MechanicalTuning& row = *kTable[r];
         EXPECT_EQ(tools.tuneControls[r]->trackBar->Position(), positions[r]) << row.name << " " << texts[r];
         const std::string path = PathOf(row);
-        const std::string line = LinesOf(saved.at(AnsiLowerCase(path))).at(linesRead[path]++);
+        TStringList lines;
+        lines.SetText(saved.at(AnsiLowerCase(path)));
+        const std::string line = lines[linesRead[path]++];
         const std::string written = line.substr(line.rfind('\t') + 1);
         if (onStep) {
           EXPECT_EQ(FloatOf(written), FloatOf(texts[r])) << row.name << " " << texts[r] << " saved as " << written;

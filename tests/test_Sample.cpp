@@ -6,13 +6,9 @@
 #include "rtl/Text.h"
 #include "sample/SampleArchive.h"
 #include "support/ArchiveFixture.h"
-#include "support/DialogRecorder.h"
 #include "support/MainWindowFixture.h"
 #include "support/MemoryStream.h"
 #include "support/ScreenWindow.h"
-#include "support/SeparatorScope.h"
-#include "support/TempDir.h"
-#include "vcl/Application.h"
 #include "view/OpenGL.h"
 
 #include <QTest>
@@ -101,30 +97,17 @@ std::vector<TextureFile> TextureFilesOf(const std::map<std::string, std::string>
   return files;
 }
 
-class Sample : public ::testing::Test {
+class Sample : public MainWindow {
 protected:
   void SetUp() override {
-    Application->Initialize();
-    RemoveProgramFiles();
+    MainWindow::SetUp();
     WriteSampleArchive(Path());
     WriteCameraPresets(ProgramDir() + "data/cameras");
-    form = std::make_unique<TFormGVMain>(nullptr);
+    Start();
     form->show();
     ASSERT_TRUE(ProcessEventsUntil([this] { return form->pnlOpenGL->hRC != nullptr; })) << form->pnlOpenGL->errorText;
-    form->directoryList->SetDirectory(dir.Path());
+    ChooseFile("sample.ar");
     ASSERT_EQ(form->fileList->ItemCount(), 1);
-    form->fileList->SetItemIndex(0);
-    form->fileListChange(form->fileList);
-  }
-
-  void TearDown() override {
-    form.reset();
-    RemoveProgramFiles();
-  }
-
-  static void RemoveProgramFiles() {
-    std::filesystem::remove_all(ProgramDir() + "data");
-    std::filesystem::remove(ProgramDir() + "Garvel.ini");
   }
 
   std::string Path() const { return dir.File("sample.ar"); }
@@ -216,11 +199,6 @@ protected:
         << car.baseName;
     dialogs.Clear();
   }
-
-  const SeparatorScope separator{'.'};
-  TempDir dir;
-  DialogRecorder dialogs;
-  std::unique_ptr<TFormGVMain> form;
 };
 
 TEST_F(Sample, TheArchivePassesUnzipAndListsItsCars) {

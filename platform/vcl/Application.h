@@ -16,7 +16,6 @@ public:
   const std::string& Title() const { return title_; }
   void SetTitle(const std::string& title) { title_ = title; }
   // The form Run shows; the loop ends when it closes.
-  TForm* MainForm() const { return mainForm_; }
   void SetMainForm(TForm* form) { mainForm_ = form; }
   // Handles pending paints; user input waits until the running operation ends.
   void ProcessMessages();

@@ -27,10 +27,9 @@ TListView::TListView(TWinControl* parent) : TQtControl(parent) {
   connect(this, &QListWidget::itemSelectionChanged, [this] { SelectionChanged(); });
 }
 
-void TListView::SetViewStyle(TViewStyle style) {
-  const bool rows = style == vsIcon || style == vsSmallIcon;
-  setFlow(rows ? QListView::LeftToRight : QListView::TopToBottom);
-  setWrapping(rows);
+void TListView::SetViewStyle(TViewStyle) {
+  setFlow(QListView::LeftToRight);
+  setWrapping(true);
   setResizeMode(QListView::Adjust);
 }
 
@@ -42,7 +41,7 @@ void TListView::Clear() {
 }
 
 TListItem* TListView::AddItem(const std::string& caption) {
-  items_.push_back(std::make_unique<TListItem>(ItemCount(), caption));
+  items_.push_back(std::make_unique<TListItem>(caption));
   const QSignalBlocker quiet(this);
   addItem(ToQString(caption));
   return items_.back().get();

@@ -32,14 +32,13 @@ public:
 
 class TListItem {
 public:
-  TListItem(int index, const std::string& caption) : Index(index), Caption(caption) {}
-  const int Index;
+  explicit TListItem(const std::string& caption) : Caption(caption) {}
   const std::string Caption;
 };
 
 using TLVSelectItemEvent = std::function<void(TObject* Sender, TListItem* Item, bool Selected)>;
 
-enum TViewStyle { vsIcon, vsSmallIcon, vsList, vsReport };
+enum TViewStyle { vsSmallIcon };
 
 // A list of captions with at most one selected. Every change of the selection
 // runs OnSelectItem: first for the item that lost it (the list then has no
@@ -48,6 +47,7 @@ class TListView : public TQtControl<QListWidget> {
 public:
   explicit TListView(TWinControl* parent);
 
+  // Small icons in rows that wrap at the list's width.
   void SetViewStyle(TViewStyle style);
   void Clear();
   TListItem* AddItem(const std::string& caption);
@@ -114,11 +114,8 @@ public:
   void SetPageSize(int size) { setPageStep(size); }
   int Frequency() const { return tickInterval(); }
   void SetFrequency(int frequency) { setTickInterval(frequency); }
-  int ThumbLength() const { return thumbLength_; }
-  void SetThumbLength(int length) { thumbLength_ = length; }
+  // Accepted and ignored: the thumb keeps the style's size.
+  void SetThumbLength(int) {}
 
   TNotifyEvent OnChange;
-
-private:
-  int thumbLength_ = 20;
 };

@@ -89,8 +89,6 @@ void TControl::SetVisible(bool visible) {
   if (parent_ != nullptr && align_ != alNone) parent_->Realign();
 }
 
-void TControl::Invalidate() { widget_->update(); }
-
 void TControl::SetColor(TColor color) {
   QPalette palette = widget_->palette();
   palette.setColor(QPalette::Window, ColorOf(color));

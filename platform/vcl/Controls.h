@@ -100,7 +100,6 @@ public:
   void SetHeight(int height) { SetBounds(Left(), Top(), Width(), height); }
   // Also records the distances to the parent's anchored edges.
   void SetBounds(int left, int top, int width, int height);
-  TAnchors Anchors() const { return anchors_; }
   void SetAnchors(TAnchors anchors);
   TAlign Align() const { return align_; }
   void SetAlign(TAlign align);
@@ -109,7 +108,6 @@ public:
   void SetEnabled(bool enabled);
   bool Visible() const { return visible_; }
   void SetVisible(bool visible);
-  void Invalidate();
 
   void SetColor(TColor color);
   void SetFontStyle(TFontStyles style);

@@ -22,15 +22,21 @@ std::string WithoutTrailingDelimiter(std::string path) {
 
 std::string HomeDirectory() { return QDir::homePath().toStdString(); }
 
-// The entries of a directory that are (or are not) directories, visible, in byte order.
+// The working directory; empty when it cannot be read.
+std::string CurrentDirectory() {
+  std::error_code error;
+  return std::filesystem::current_path(error).native();
+}
+
+// The entries of a directory that match the mask and are (or are not)
+// directories, visible, in byte order.
 std::vector<std::string> EntriesOf(const std::string& directory, bool directories, const std::string& mask) {
   std::vector<std::string> names;
-  std::error_code error;
-  for (std::filesystem::directory_iterator it(directory, error), end; !error && it != end; it.increment(error)) {
-    const std::string name = it->path().filename().native();
-    if (name.starts_with(".") || it->is_directory(error) != directories) continue;
-    if (directories || MatchesMask(name, mask)) names.push_back(name);
-  }
+  TSearchRec found;
+  for (int result = FindFirst(IncludeTrailingPathDelimiter(directory) + mask, directories ? faDirectory : 0, found);
+       result == 0; result = FindNext(found))
+    if (!found.Name.starts_with(".") && ((found.Attr & faDirectory) != 0) == directories) names.push_back(found.Name);
+  FindClose(found);
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -58,9 +64,7 @@ void TDriveComboBox::ShowDriveOf(const std::string& directory) {
   setCurrentIndex(inHome ? 1 : 0);
 }
 
-TDirectoryListBox::TDirectoryListBox(TWinControl* parent) : TQtControl(parent) {
-  std::error_code error;
-  directory_ = std::filesystem::current_path(error).native();
+TDirectoryListBox::TDirectoryListBox(TWinControl* parent) : TQtControl(parent), directory_(CurrentDirectory()) {
   Fill();
   connect(this, &QListWidget::itemActivated, [this](QListWidgetItem* item) {
     CallHandler([&] { SetDirectory(paths_.at(static_cast<size_t>(row(item)))); });
@@ -96,16 +100,14 @@ void TDirectoryListBox::Fill() {
     add(part.native(), path, ++depth);
   }
   setCurrentRow(depth);
-  for (const std::string& name : EntriesOf(directory_, true, ""))
+  for (const std::string& name : EntriesOf(directory_, true, "*"))
     add(name, IncludeTrailingPathDelimiter(directory_) + name, depth + 1);
 }
 
-TFileListBox::TFileListBox(TWinControl* parent) : TQtControl(parent) {
-  std::error_code error;
-  directory_ = std::filesystem::current_path(error).native();
+TFileListBox::TFileListBox(TWinControl* parent) : TQtControl(parent), directory_(CurrentDirectory()) {
   Read();
   connect(this, &QListWidget::currentRowChanged, [this] {
-    if (!choosing_ && OnChange) CallHandler([this] { OnChange(this); });
+    if (OnChange) CallHandler([this] { OnChange(this); });
   });
 }
 
@@ -128,17 +130,10 @@ std::string TFileListBox::FileName() const {
   return IncludeTrailingPathDelimiter(directory_) + Item(index);
 }
 
-void TFileListBox::SetItemIndex(int index) {
-  choosing_ = true;
-  setCurrentRow(index);
-  choosing_ = false;
-}
-
 void TFileListBox::Read() {
-  choosing_ = true;
+  const QSignalBlocker quiet(this);
   clear();
   names_ = EntriesOf(directory_, false, mask_);
   for (const std::string& name : names_) addItem(Shown(name));
   setCurrentRow(-1);
-  choosing_ = false;
 }

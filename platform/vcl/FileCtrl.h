@@ -18,7 +18,6 @@ class TDriveComboBox : public TQtControl<QComboBox> {
 public:
   explicit TDriveComboBox(TWinControl* parent);
 
-  TDirectoryListBox* DirList() const { return dirList_; }
   void SetDirList(TDirectoryListBox* list);
   // Shows the drive that holds the directory.
   void ShowDriveOf(const std::string& directory);
@@ -36,7 +35,6 @@ public:
 
   const std::string& Directory() const { return directory_; }
   void SetDirectory(const std::string& directory);
-  TFileListBox* FileList() const { return fileList_; }
   void SetFileList(TFileListBox* list);
 
 private:
@@ -55,7 +53,6 @@ class TFileListBox : public TQtControl<QListWidget> {
 public:
   explicit TFileListBox(TWinControl* parent);
 
-  const std::string& Mask() const { return mask_; }
   void SetMask(const std::string& mask);
   const std::string& Directory() const { return directory_; }
   // Re-reads and runs OnChange only for another directory.
@@ -65,8 +62,6 @@ public:
   int ItemCount() const { return static_cast<int>(names_.size()); }
   std::string Item(int index) const { return names_.at(static_cast<size_t>(index)); }
   int ItemIndex() const { return currentRow(); }
-  // Selects without running OnChange.
-  void SetItemIndex(int index);
 
   TNotifyEvent OnChange;
 
@@ -76,5 +71,4 @@ private:
   std::string mask_ = "*.*";
   std::string directory_;
   std::vector<std::string> names_;
-  bool choosing_ = false;
 };

@@ -5,7 +5,6 @@
 
 #include <QCloseEvent>
 #include <QScreen>
-#include <QScrollBar>
 
 #include <algorithm>
 

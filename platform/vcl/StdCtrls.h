@@ -19,7 +19,6 @@ public:
   std::string Caption() const;
   void SetCaption(const std::string& caption);
   void SetAlignment(TAlignment alignment);
-  bool AutoSize() const { return autoSize_; }
   void SetAutoSize(bool autoSize);
 
 protected:

@@ -42,6 +42,12 @@ inline std::vector<std::string> Items(const TComboBox& comboBox) {
   return items;
 }
 
+// Picks an item of the combo box as the user does.
+inline void Pick(TComboBox& comboBox, int index) {
+  comboBox.SetItemIndex(index);
+  emit comboBox.activated(index);
+}
+
 // A car with a paintjob per colour; the textures name the colours, so their
 // suffixes are found.
 inline Entries Car(const std::string& base, const std::string& description, const std::vector<std::string>& colors) {
@@ -62,11 +68,15 @@ class MainWindow : public ::testing::Test {
 protected:
   void SetUp() override {
     Application->Initialize();
-    std::filesystem::remove_all(ProgramDir() + "data");
-    std::filesystem::remove(ProgramDir() + "Garvel.ini");
+    RemoveProgramFiles();
   }
   void TearDown() override {
     form.reset();
+    RemoveProgramFiles();
+  }
+
+  // The settings file and the camera presets that the form reads.
+  static void RemoveProgramFiles() {
     std::filesystem::remove_all(ProgramDir() + "data");
     std::filesystem::remove(ProgramDir() + "Garvel.ini");
   }
@@ -89,8 +99,7 @@ protected:
     form->directoryList->SetDirectory(dir.Path() + "empty");
     form->directoryList->SetDirectory(dir.Path());
     for (int i = 0; i < form->fileList->ItemCount(); ++i)
-      if (form->fileList->Item(i) == name) form->fileList->SetItemIndex(i);
-    form->fileListChange(form->fileList);
+      if (form->fileList->Item(i) == name) form->fileList->setCurrentRow(i);  // as the user picks it
     return dir.File(name);
   }
 
