@@ -194,7 +194,7 @@ protected:
   // The car has a damage file to make unbreakable.
   void CheckMiscSheet(const SampleCar& car) {
     dialogs.Clear();
-    form->buttonMakeCarUnbreakableClick(form->buttonMakeCarUnbreakable);
+    form->buttonMakeCarUnbreakable->click();
     EXPECT_EQ(dialogs.Texts(), (std::vector<std::string>{"Damage settings were succesfully saved in the AR archive."}))
         << car.baseName;
     dialogs.Clear();
@@ -227,7 +227,7 @@ TEST_F(Sample, EverySheetLoadsTheValuesOfEachCar) {
     CheckMiscSheet(car);
   }
 
-  form->buttonRemoveDamageTexturesClick(form->buttonRemoveDamageTextures);
+  form->buttonRemoveDamageTextures->click();
   EXPECT_EQ(dialogs.Texts(), (std::vector<std::string>{"Damages textures were succesfully removed from the AR archive."}));
   for (const auto& [entry, bytes] : ReadArchiveEntries(Path())) EXPECT_EQ(entry.find("_dmg"), std::string::npos) << entry;
   EXPECT_TRUE(UnzipTestPasses(Path()));
