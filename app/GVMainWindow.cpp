@@ -70,13 +70,25 @@ TUpDown* NewUpDown(TWinControl* parent, int left, int top, TUDClickEvent onClick
 void Inform(const std::string& text) { MessageDlg(text, mtInformation, mbOK, 0); }
 void Fail(const std::string& text) { MessageDlg(text, mtError, mbOK, 0); }
 
-// A save's failure box, then, when the archive was refused because another
-// program changed it, what the user can do about it.
+// A save's failure box, then, when the archive was refused for a reason the
+// user can act on, what to do about it.
 void FailSave(const std::string& text, const ARArchive& archive) {
   Fail(text);
-  if (archive.ChangedOnDisk())
-    Fail("Another program changed the AR archive since it was opened, so nothing was saved.\n"
-         "Choose the archive again in the file list to read it anew.");
+  switch (archive.Refusal()) {
+    case TRewriteRefusal::None:
+      break;
+    case TRewriteRefusal::ChangedOnDisk:
+      Fail("Another program changed the AR archive since it was opened, so nothing was saved.\n"
+           "Choose the archive again in the file list to read it anew.");
+      break;
+    case TRewriteRefusal::SavingElsewhere:
+      Fail("Another program is saving this AR archive, so nothing was saved.\n"
+           "Try again when it has finished.");
+      break;
+    case TRewriteRefusal::OwnedByAnotherUser:
+      Fail("This AR archive belongs to another user; saving it would make it yours. Nothing was saved.");
+      break;
+  }
 }
 
 constexpr int kSheetButtonRow = 28;  // distance of a sheet's Save button from the sheet's bottom

@@ -7,17 +7,21 @@
 #include "rtl/StringList.h"
 #include "zipforge/ZipForge.h"
 
+#include <chrono>
 #include <cstring>
 
 namespace {
 
 // Files of this size or less are stored, larger ones deflated at level 9.
 constexpr int64_t kLargestStoredFile = 128;
+// How long a rewrite waits for another program's rewrite of the archive, in all.
+constexpr auto kLockPatience = std::chrono::seconds(5);
 
-// The temporary file of a rewrite, created only when nothing is at its name
-// and deleted again unless it is kept.
+// The temporary file of a rewrite, created private and only when nothing is
+// at its name, and deleted again unless it is kept.
 struct TemporaryFile {
-  explicit TemporaryFile(const std::string& path) : file(path, fmCreate | fmExclusive, ZipWriteBufferSize) {}
+  explicit TemporaryFile(const std::string& path)
+      : file(path, fmCreate | fmExclusive | fmPrivate, ZipWriteBufferSize) {}
   ~TemporaryFile() {
     if (!kept) DeleteFile(file.FileName());
   }
@@ -54,7 +58,7 @@ bool BeginsWithDave(const std::string& path) {
 
 bool ARArchive::Open(const std::string& path) {
   Zip = std::make_shared<TMyZIP>();
-  changedOnDisk_ = false;
+  refusal_ = TRewriteRefusal::None;
   if (!FileExists(path) || BeginsWithDave(path)) return false;
   FileName = path;
   Zip->Open(path);
@@ -120,37 +124,60 @@ bool ARArchive::DeleteFiles(const std::shared_ptr<TStringList>& patterns) {
 }
 
 bool ARArchive::Rewrite(const std::function<bool(TStream& temporary)>& write) {
-  changedOnDisk_ = false;
+  refusal_ = TRewriteRefusal::None;
   // A directory that was not read whole would lose the entries it missed.
   if (!Zip->DirectoryComplete()) return false;
   // Through a symbolic link the file it names is rewritten, so the link stays.
   const std::string archivePath = ResolveSymbolicLinks(FileName);
   // Held to the end, so that rewrites by other instances wait for this one.
-  const std::unique_ptr<TBufferedFileStream> archive = OpenLocked(archivePath);
-  if (!archive || HandleIdentity(archive->Handle()) != Zip->Identity) {
-    changedOnDisk_ = true;
-    return false;
-  }
+  const auto deadline = std::chrono::steady_clock::now() + kLockPatience;
+  const TLockedFile locked = OpenLocked(archivePath, deadline);
+  if (locked.Outcome == TLockOutcome::ReadOnly) return false;
+  if (locked.Outcome == TLockOutcome::Busy) return Refuse(TRewriteRefusal::SavingElsewhere);
+  TBufferedFileStream* const archive = locked.File.get();
+  const auto unchanged = [&] { return archive != nullptr && HandleIdentity(archive->Handle()) == Zip->Identity; };
+  if (!unchanged()) return Refuse(TRewriteRefusal::ChangedOnDisk);
   if (FileIsReadOnly(archivePath)) return false;
 
   // Only the holder of the lock touches the temporary name.
   const std::string temporaryPath = archivePath + ".temp.tmp";
   DeleteFile(temporaryPath);  // a leftover of an earlier rewrite
   TemporaryFile temporary(temporaryPath);
-  temporary.file.Lock();  // the new archive stays locked until it has been read again
-  temporary.file.TakeOwnerAndMode(*archive);
+  // The new archive stays locked until it has been read again.
+  if (!temporary.file.Lock(deadline)) return Refuse(TRewriteRefusal::SavingElsewhere);
+  if (!temporary.file.TakeOwner(*archive)) return Refuse(TRewriteRefusal::OwnedByAnotherUser);
+  // A copy that another program's change cut short is refused for that change.
   try {
     // The copy reads the file locked and checked, whatever its name holds by now.
     const CopySource source(*Zip, *archive);
     if (!write(temporary.file)) return false;
   } catch (const EZipRefused&) {
-    return false;
+    return Refuse(unchanged() ? TRewriteRefusal::None : TRewriteRefusal::ChangedOnDisk);
+  } catch (const EReadError&) {
+    if (unchanged()) throw;
+    return Refuse(TRewriteRefusal::ChangedOnDisk);
   }
+  if (!unchanged()) return Refuse(TRewriteRefusal::ChangedOnDisk);  // written to while it was copied
+  temporary.file.TakeAttributesAndMode(*archive);
   temporary.file.FlushToDisk();
-  temporary.Keep();  // the whole new archive; the next rewrite deletes it
-  // One rename replaces the archive, so its name always holds a whole archive.
-  if (!RenameFile(temporaryPath, archivePath)) return false;
+  // One exchange of names replaces the archive, so its name always holds a
+  // whole archive, and only while the name still holds the file copied.
+  switch (ReplaceOpenFile(temporaryPath, archivePath, archive->Handle())) {
+    case TReplaceResult::TargetChanged:
+      return Refuse(TRewriteRefusal::ChangedOnDisk);
+    case TReplaceResult::Failed:
+      temporary.Keep();  // the whole new archive; the next rewrite deletes it
+      return false;
+    case TReplaceResult::Replaced:
+      temporary.Keep();  // nothing is left at its name
+      break;
+  }
   const bool durable = FlushDirectory(ExtractFilePath(archivePath));
   const bool reopened = Open(FileName);
   return durable && reopened;
+}
+
+bool ARArchive::Refuse(TRewriteRefusal refusal) {
+  refusal_ = refusal;
+  return false;
 }

@@ -11,6 +11,14 @@ class TMyZIP;
 class TStream;
 class TStringList;
 
+// Why the last rewrite was refused, where the user can do something about it.
+enum class TRewriteRefusal {
+  None,
+  ChangedOnDisk,       // another program changed, replaced or removed the file since it was read
+  SavingElsewhere,     // another program held the archive's lock throughout the wait
+  OwnedByAnotherUser,  // the new file could not keep the archive's owner and group
+};
+
 class ARArchive {
 public:
   // False when no file exists at path or it begins with "DAVE".
@@ -28,15 +36,15 @@ public:
 
   // Rewrite the archive (merged with the package, or without the matching
   // entries) and reopen it. Refused (false, the archive untouched) when the
-  // archive is read-only, its directory was not read whole, the file is no
-  // longer the one the directory was read from, or the result would not fit
-  // the format.
+  // archive is read-only, its directory or the package's was not read whole,
+  // the file is no longer the one the directory was read from, another
+  // program is saving it, the new file could not keep its owner, or the
+  // result would not fit the format.
   bool AddFiles(const std::shared_ptr<TStream>& package);
   bool DeleteFiles(const std::shared_ptr<TStringList>& patterns);
-  // True when the last rewrite was refused because another program changed,
-  // replaced or removed the archive file since its directory was read; only
-  // a new Open reads it again.
-  bool ChangedOnDisk() const { return changedOnDisk_; }
+  // What refused the last rewrite, where the user can act on it. A change on
+  // disk stays until a new Open reads the file again.
+  TRewriteRefusal Refusal() const { return refusal_; }
 
   std::shared_ptr<TMyZIP> Zip;
   std::string FileName;
@@ -45,6 +53,8 @@ private:
   // Under the archive's lock, lets write fill a new temporary file beside
   // the archive, then moves it over the archive.
   bool Rewrite(const std::function<bool(TStream& temporary)>& write);
+  // Notes why a rewrite is refused; false.
+  bool Refuse(TRewriteRefusal refusal);
 
-  bool changedOnDisk_ = false;
+  TRewriteRefusal refusal_ = TRewriteRefusal::None;
 };

@@ -526,13 +526,18 @@ bool TMyZIP::CopyArchive(const std::string& path) { return DeleteEntries(nullptr
 
 bool TMyZIP::Add(TStream* package, TStream* destination) {
   const ArchiveSource source(*this);
-  if (package == nullptr || destination == nullptr) return false;
+  if (destination == nullptr) return false;
+  // No package adds nothing; one whose directory was not read whole would
+  // add entries under cut names, or lose some.
   TMyZIP update;
-  update.Open(package);
-  package->SetPosition(0);
+  if (update.Open(package) && !update.DirectoryComplete())
+    throw EZipRefused("The package's directory cannot be read whole");
+  TMemoryStream noPackage;
+  TStream& packageStream = package != nullptr ? *package : noPackage;
+  packageStream.SetPosition(0);
   TZipFileHeaders headers = CreateCommonFileList(FileHeaders, update.FileHeaders);
   TZipDirectories directories = CreateCommonDirList(FileDirectories, update.FileDirectories);
-  MergeFiles(*source, *package, *destination, headers, directories);
+  MergeFiles(*source, packageStream, *destination, headers, directories);
   FinishArchive(*destination, ZipEnd, PairCount(headers, directories),
                 [&] { MergeDirs(*destination, directories); });
   return true;

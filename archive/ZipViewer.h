@@ -126,7 +126,9 @@ public:
   bool DeleteEntries(const TStringList* patterns, const std::string& path);
   bool DeleteEntries(const TStringList* patterns, TStream& destination);
   bool CopyArchive(const std::string& path);
-  // Writes the archive merged with the ZIP image in package into destination.
+  // Writes the archive merged with the ZIP image in package (none adds
+  // nothing) into destination. Raises EZipRefused when the package's
+  // directory cannot be read whole.
   bool Add(TStream* package, TStream* destination);
   bool Add(const std::string& packagePath, const std::string& destinationPath);
 

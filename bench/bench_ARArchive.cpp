@@ -56,7 +56,7 @@ double LockAndIdentityCheckSeconds(const std::string& readOnlyCopy) {
   int refused = 0;
   const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < kChecks; ++i)
-    if (!archive.AddFiles(package) && !archive.ChangedOnDisk()) ++refused;
+    if (!archive.AddFiles(package) && archive.Refusal() == TRewriteRefusal::None) ++refused;
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (refused != kChecks) std::fprintf(stderr, "%d of %d rewrites were not refused as read-only\n", kChecks - refused, kChecks);
   return seconds / kChecks;

@@ -13,11 +13,15 @@
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <grp.h>
 #include <sched.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+#include <utility>
 #include <variant>
 
 namespace {
@@ -147,6 +151,7 @@ TEST(ARArchiveRewrite, MergeReplacesOneEntryAndKeepsTheOthersRaw) {
   EXPECT_EQ(archive.Zip->FileDirectories.size(), names.size());
 }
 
+// Rewrites with nothing to delete or merge (no package) keep every entry.
 TEST(ARArchiveRewrite, DeleteRemovesMatchingEntries) {
   TempDir dir;
   const std::string path = dir.File("car.ar");
@@ -156,6 +161,9 @@ TEST(ARArchiveRewrite, DeleteRemovesMatchingEntries) {
   ASSERT_TRUE(archive.DeleteFiles(Patterns({})));
   EXPECT_EQ(ReadArchiveEntries(path), LowerCaseCar());
   ASSERT_TRUE(archive.DeleteFiles(nullptr));
+  EXPECT_EQ(ReadArchiveEntries(path), LowerCaseCar());
+  ASSERT_TRUE(archive.AddFiles(nullptr));
+  EXPECT_TRUE(UnzipTestPasses(path));
   EXPECT_EQ(ReadArchiveEntries(path), LowerCaseCar());
   ASSERT_TRUE(archive.DeleteFiles(Patterns({"texture*_dmg*", "GEOMETRY/*"})));
   EXPECT_TRUE(UnzipTestPasses(path));
@@ -266,13 +274,22 @@ TEST(ARArchiveDamage, DamagedArchivesAreNeverReplaced) {
   }
 }
 
-// Sets the modification time of the file back to what it was.
-void KeepModificationTime(const std::string& path, const std::function<void()>& change) {
+// Sets the times of the file at path to those of the file at model.
+void CopyTimes(const std::string& model, const std::string& path) {
   struct stat before {};
-  ASSERT_EQ(::stat(path.c_str(), &before), 0);
-  change();
+  ASSERT_EQ(::stat(model.c_str(), &before), 0);
   const timespec times[2] = {before.st_atim, before.st_mtim};
   ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+// Sets the modification time of the file back to what it was.
+void KeepModificationTime(const std::string& path, const std::function<void()>& change) {
+  const std::string saved = path + ".times";
+  WriteWholeFile(saved, "");
+  CopyTimes(path, saved);
+  change();
+  CopyTimes(saved, path);
+  std::filesystem::remove(saved);
 }
 
 // Flips a bit of the local header of geometry/car.pkg (at its name + at),
@@ -283,46 +300,69 @@ void DamageLocalHeader(const std::string& path, int at) {
   KeepModificationTime(path, [&] { WriteWholeFile(path, bytes); });
 }
 
-// The file at path changed by another program after the archive was opened.
-TEST(ARArchiveRewrite, AnArchiveChangedSinceItWasReadIsNotRewritten) {
+// kCar with other bytes in its stored geometry: the same layout, other CRCs.
+std::string CarWithOtherGeometry() {
+  std::vector<FixtureEntry> car = kCar;
+  car[1].data.assign(car[1].data.size(), 'h');
+  return MakeZipImage(car);
+}
+
+// A change that another program makes to the archive file at path.
+struct Change {
+  const char* what;
+  std::function<void(const std::string& path)> make;
+  bool leavesAnArchive;  // one that a new open rewrites
+};
+
+// The file replaced, rewritten in place or deleted by another program.
+std::vector<Change> ReplacedRewrittenOrDeleted() {
   const std::string other = MakeZipImage({{"tune/other.info", "description=Other\r\n"}, kCar[1]});
-  struct Case {
-    const char* what;
-    std::function<void(const std::string& path)> change;
-    bool changedOnDisk;  // else only the local header tells
-    bool validAfter;     // an archive that a new open rewrites
-  } cases[] = {
-      {"replaced", [&](const std::string& path) {
+  return {
+      {"replaced", [other](const std::string& path) {
          WriteWholeFile(path + ".other", other);
          std::filesystem::rename(path + ".other", path);
-       }, true, true},
-      {"rewritten in place", [&](const std::string& path) { WriteWholeFile(path, other); }, true, true},
-      {"grown, same time", [&](const std::string& path) {
+       }, true},
+      {"rewritten in place", [other](const std::string& path) { WriteWholeFile(path, other); }, true},
+      {"rewritten in place, same size and time", [](const std::string& path) {
+         KeepModificationTime(path, [&] { WriteWholeFile(path, CarWithOtherGeometry()); });
+       }, true},
+      {"deleted", [](const std::string& path) { std::filesystem::remove(path); }, false},
+  };
+}
+
+// The file at path changed by another program after the archive was opened.
+TEST(ARArchiveRewrite, AnArchiveChangedSinceItWasReadIsNotRewritten) {
+  std::vector<Change> changes = ReplacedRewrittenOrDeleted();
+  changes.insert(changes.end(), {
+      {"replaced by one of the same size and times", [](const std::string& path) {
+         WriteWholeFile(path + ".other", CarWithOtherGeometry());
+         CopyTimes(path, path + ".other");
+         std::filesystem::rename(path + ".other", path);
+       }, true},
+      {"grown, same time", [](const std::string& path) {
          KeepModificationTime(path, [&] { WriteWholeFile(path, MakeZipImage(kCar, ZipImageOptions{false, true})); });
-       }, true, true},
-      {"touched", [&](const std::string& path) {
+       }, true},
+      {"touched", [](const std::string& path) {
          const timespec times[2] = {{0, UTIME_OMIT}, {1000000000, 0}};
          ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-       }, true, true},
-      {"deleted", [&](const std::string& path) { std::filesystem::remove(path); }, true, false},
-      {"local signature, same size and time", [&](const std::string& path) { DamageLocalHeader(path, -30); },
-       false, false},
-      {"local name, same size and time", [&](const std::string& path) { DamageLocalHeader(path, 5); }, false,
+       }, true},
+      {"local signature, same size and time", [](const std::string& path) { DamageLocalHeader(path, -30); },
        false},
-  };
-  for (const Case& c : cases) {
+      {"local name, same size and time", [](const std::string& path) { DamageLocalHeader(path, 5); }, false},
+  });
+  for (const Change& c : changes) {
     for (const Rewrite& rewrite : kRewrites) {
       TempDir dir;
       const std::string path = dir.File("car.ar");
       WriteArchive(path, kCar);
       ARArchive archive;
       ASSERT_TRUE(archive.Open(path));
-      c.change(path);
+      c.make(path);
       const bool exists = FileExists(path);
       const std::string changed = exists ? ReadWholeFile(path) : "";
 
       EXPECT_FALSE(rewrite.run(archive)) << c.what << " " << rewrite.name;
-      EXPECT_EQ(archive.ChangedOnDisk(), c.changedOnDisk) << c.what;
+      EXPECT_EQ(archive.Refusal(), TRewriteRefusal::ChangedOnDisk) << c.what;
       EXPECT_EQ(FileExists(path), exists) << c.what;
       if (exists) {
         EXPECT_TRUE(ReadWholeFile(path) == changed) << c.what << " " << rewrite.name;
@@ -330,9 +370,9 @@ TEST(ARArchiveRewrite, AnArchiveChangedSinceItWasReadIsNotRewritten) {
       EXPECT_FALSE(FileExists(path + ".temp.tmp")) << c.what;
       // Still refused until the archive is read again.
       EXPECT_FALSE(rewrite.run(archive)) << c.what;
-      if (!c.validAfter) continue;
+      if (!c.leavesAnArchive) continue;
       ASSERT_TRUE(archive.Open(path));
-      EXPECT_FALSE(archive.ChangedOnDisk());
+      EXPECT_EQ(archive.Refusal(), TRewriteRefusal::None);
       EXPECT_TRUE(rewrite.run(archive)) << c.what << " " << rewrite.name;
       EXPECT_TRUE(UnzipTestPasses(path)) << c.what;
     }
@@ -343,6 +383,65 @@ TEST(ARArchiveRewrite, AnArchiveChangedSinceItWasReadIsNotRewritten) {
   ARArchive archive;
   ASSERT_TRUE(archive.Open(dir.File("car.ar")));
   for (const Rewrite& rewrite : kRewrites) EXPECT_TRUE(rewrite.run(archive)) << rewrite.name;
+}
+
+// A package that lets another program act at its first read, which comes
+// while the merge runs, after the archive was locked and checked.
+class PackageReadDuringTheMerge : public TMemoryStream {
+public:
+  PackageReadDuringTheMerge(const std::shared_ptr<TMemoryStream>& package, std::function<void()> act)
+      : act_(std::move(act)) {
+    LoadFromStream(*package);
+  }
+  int64_t Read(void* buffer, int64_t count) override {
+    if (act_) std::exchange(act_, nullptr)();
+    return TMemoryStream::Read(buffer, count);
+  }
+
+private:
+  std::function<void()> act_;
+};
+
+// Another program that takes no lock changes the file while it is copied:
+// the archive it leaves is kept, and nothing else is left behind.
+TEST(ARArchiveRewrite, AnArchiveChangedWhileItIsCopiedIsKept) {
+  for (const Change& c : ReplacedRewrittenOrDeleted()) {
+    TempDir dir;
+    const std::string path = dir.File("car.ar");
+    WriteArchive(path, kCar);
+    ARArchive archive;
+    ASSERT_TRUE(archive.Open(path));
+    std::string left;  // what the other program left at the path
+    const auto package =
+        std::make_shared<PackageReadDuringTheMerge>(Package({{"tune/car.info", "description=New\r\n"}}), [&] {
+          c.make(path);
+          if (FileExists(path)) left = ReadWholeFile(path);
+        });
+
+    EXPECT_FALSE(archive.AddFiles(package)) << c.what;
+    EXPECT_EQ(archive.Refusal(), TRewriteRefusal::ChangedOnDisk) << c.what;
+    EXPECT_EQ(FileExists(path), !left.empty()) << c.what;
+    if (!left.empty()) {
+      EXPECT_TRUE(ReadWholeFile(path) == left) << c.what;
+    }
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(path + ".temp.tmp"))) << c.what;
+  }
+}
+
+// Hard links to the archive, such as a backup made with cp -l, keep the old archive.
+TEST(ARArchiveRewrite, AHardLinkKeepsTheOldArchive) {
+  for (const Rewrite& rewrite : kRewrites) {
+    TempDir dir;
+    const std::string path = dir.File("car.ar");
+    WriteArchive(path, kCar);
+    std::filesystem::create_hard_link(path, dir.File("backup.ar"));
+    const std::string before = ReadWholeFile(path);
+    ARArchive archive;
+    ASSERT_TRUE(archive.Open(path));
+    ASSERT_TRUE(rewrite.run(archive)) << rewrite.name;
+    EXPECT_EQ(ReadArchiveEntries(path), rewrite.carAfter) << rewrite.name;
+    EXPECT_TRUE(ReadWholeFile(dir.File("backup.ar")) == before) << rewrite.name;
+  }
 }
 
 // What the ZIP format cannot hold is refused rather than written wrong.
@@ -360,6 +459,9 @@ TEST(ARArchiveRewrite, WhatTheFormatCannotHoldIsRefused) {
        [](ARArchive& a) { return a.AddFiles(Package({{"z.txt", "new"}})); }},
       {"a name of 300 bytes, deleted", {{longName, "long one"}, {"z.txt", "after"}},
        [](ARArchive& a) { return a.DeleteFiles(Patterns({"z.txt"})); }},
+      {"a package name of 256 bytes", {{std::string(255, 'e'), "archive's"}},
+       [](ARArchive& a) { return a.AddFiles(Package({{std::string(255, 'e') + "x", "package's"}})); }},
+      {"a package that is no ZIP image", kCar, [](ARArchive& a) { return a.AddFiles(MemoryStreamOf("not a zip")); }},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -372,6 +474,21 @@ TEST(ARArchiveRewrite, WhatTheFormatCannotHoldIsRefused) {
     EXPECT_TRUE(ReadWholeFile(path) == before) << c.what;
     EXPECT_FALSE(FileExists(path + ".temp.tmp")) << c.what;
   }
+}
+
+// Names of 255 bytes, the most the format's readers hold, stay whole in the
+// archive and from a package.
+TEST(ARArchiveRewrite, NamesOf255BytesAreKeptWhole) {
+  const std::string inArchive = "texture/" + std::string(247, 'a'), inPackage = "texture/" + std::string(247, 'p');
+  TempDir dir;
+  const std::string path = dir.File("car.ar");
+  WriteArchive(path, {{inArchive, "archive's"}});
+  ARArchive archive;
+  ASSERT_TRUE(archive.Open(path));
+  ASSERT_TRUE(archive.AddFiles(Package({{inPackage, "package's"}})));
+  EXPECT_TRUE(UnzipTestPasses(path));
+  EXPECT_EQ(ReadArchiveEntries(path),
+            (std::map<std::string, std::string>{{inArchive, "archive's"}, {inPackage, "package's"}}));
 }
 
 // Every failed rewrite removes its temporary file.
@@ -388,7 +505,6 @@ TEST(ARArchiveRewrite, AFailedRewriteLeavesNoTemporaryFile) {
   } cases[] = {
       {"archive deleted", good, [](const std::string& path) { std::filesystem::remove(path); },
        kRewrites[0].run},
-      {"no package", good, [](const std::string&) {}, [](ARArchive& a) { return a.AddFiles(nullptr); }},
       {"data past the end, merged", shortData, [](const std::string&) {}, kRewrites[0].run},
       {"data past the end, deleted", shortData, [](const std::string&) {}, kRewrites[1].run},
   };
@@ -490,7 +606,7 @@ TEST(ARArchiveRewrite, AReadOnlyArchiveIsNotRewritten) {
     ARArchive archive;
     ASSERT_TRUE(archive.Open(path));
     EXPECT_FALSE(rewrite.run(archive)) << rewrite.name;
-    EXPECT_FALSE(archive.ChangedOnDisk());
+    EXPECT_EQ(archive.Refusal(), TRewriteRefusal::None);
     EXPECT_TRUE(ReadWholeFile(path) == before) << rewrite.name;
     EXPECT_FALSE(FileExists(path + ".temp.tmp"));
   }
@@ -531,6 +647,175 @@ TEST(ARArchiveRewrite, AnArchiveThisUserMayNotWriteIsNotRewritten) {
   EXPECT_EQ(result, 0);
   EXPECT_TRUE(ReadWholeFile(path) == before);
   EXPECT_FALSE(FileExists(path + ".temp.tmp"));
+}
+
+// A child process that holds an exclusive lock on the file, as another
+// program's save would, until the object is destroyed.
+class LockHolder {
+public:
+  explicit LockHolder(const std::string& path) {
+    int ready[2], release[2];
+    if (::pipe(ready) != 0 || ::pipe(release) != 0) throw std::runtime_error("pipe failed");
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(ready[0]);
+      ::close(release[1]);
+      const int file = ::open(path.c_str(), O_RDONLY);
+      const char locked = file >= 0 && ::flock(file, LOCK_EX) == 0 ? 'y' : 'n';
+      char byte = 0;
+      if (::write(ready[1], &locked, 1) == 1) static_cast<void>(::read(release[0], &byte, 1));
+      ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(release[0]);
+    char locked = 0;
+    locked_ = ::read(ready[0], &locked, 1) == 1 && locked == 'y';
+    ::close(ready[0]);
+    release_ = release[1];
+  }
+  ~LockHolder() {
+    ::close(release_);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  LockHolder(const LockHolder&) = delete;
+  LockHolder& operator=(const LockHolder&) = delete;
+  bool Locked() const { return locked_; }
+
+private:
+  pid_t pid_ = -1;
+  int release_ = -1;
+  bool locked_ = false;
+};
+
+// While another program holds the archive's lock, a save waits a while, then
+// gives up without touching the archive; once the lock is free it saves.
+TEST(ARArchiveRewrite, ASaveGivesUpWhileAnotherHoldsTheLock) {
+  for (const Rewrite& rewrite : kRewrites) {
+    TempDir dir;
+    const std::string path = dir.File("car.ar");
+    WriteArchive(path, kCar);
+    const std::string before = ReadWholeFile(path);
+    ARArchive archive;
+    ASSERT_TRUE(archive.Open(path));
+    {
+      const LockHolder holder(path);
+      ASSERT_TRUE(holder.Locked());
+      EXPECT_FALSE(rewrite.run(archive)) << rewrite.name;
+      EXPECT_EQ(archive.Refusal(), TRewriteRefusal::SavingElsewhere) << rewrite.name;
+      EXPECT_TRUE(ReadWholeFile(path) == before) << rewrite.name;
+      EXPECT_FALSE(FileExists(path + ".temp.tmp")) << rewrite.name;
+    }
+    EXPECT_TRUE(rewrite.run(archive)) << rewrite.name;
+    EXPECT_EQ(ReadArchiveEntries(path), rewrite.carAfter) << rewrite.name;
+  }
+}
+
+// A group member who saved another user's archive would become its owner,
+// so the save is refused before anything is written; the owner saves.
+TEST(ARArchiveRewrite, ASaveNeverMakesAnotherUsersArchiveOwn) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give files to other users";
+  constexpr uid_t kOwner = 65533, kMember = 65532;
+  constexpr gid_t kGroup = 65534;
+  const struct {
+    const char* who;
+    uid_t uid;
+    bool saves;
+  } savers[] = {{"a group member", kMember, false}, {"the owner", kOwner, true}};
+  for (const auto& saver : savers) {
+    TempDir dir;
+    ASSERT_EQ(::chmod(dir.Path().c_str(), 0777), 0);
+    const std::string path = dir.File("car.ar");
+    WriteArchive(path, kCar);
+    ASSERT_EQ(::chown(path.c_str(), kOwner, kGroup), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0664), 0);
+    const std::string before = ReadWholeFile(path);
+    // 0: refused as another user's; 1: saved.
+    const int result = InChild([&] {
+      if (::setgroups(0, nullptr) != 0 || ::setgid(kGroup) != 0 || ::setuid(saver.uid) != 0) return 2;
+      ARArchive archive;
+      if (!archive.Open(path)) return 3;
+      if (kRewrites[0].run(archive)) return 1;
+      return archive.Refusal() == TRewriteRefusal::OwnedByAnotherUser ? 0 : 4;
+    });
+    EXPECT_EQ(result, saver.saves ? 1 : 0) << saver.who;
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, kOwner) << saver.who;
+    EXPECT_EQ(info.st_gid, kGroup) << saver.who;
+    EXPECT_EQ(info.st_mode & 07777, 0664u) << saver.who;
+    if (!saver.saves) {
+      EXPECT_TRUE(ReadWholeFile(path) == before) << saver.who;
+    }
+    EXPECT_FALSE(FileExists(path + ".temp.tmp")) << saver.who;
+  }
+}
+
+// An access list as the kernel holds it in system.posix_acl_access: the
+// owner's, a named user's, the group's, the mask's and the others' rights.
+std::string AccessList(uint32_t namedUser) {
+  struct Entry {
+    uint16_t tag, rights;
+    uint32_t id;
+  };
+  constexpr uint32_t kUnnamed = 0xFFFFFFFF;
+  const Entry entries[] = {{0x01, 6, kUnnamed}, {0x02, 6, namedUser}, {0x04, 4, kUnnamed},
+                           {0x10, 6, kUnnamed}, {0x20, 0, kUnnamed}};
+  std::string bytes;
+  const auto append = [&](uint32_t value, int width) {
+    for (int i = 0; i < width; ++i) bytes += static_cast<char>(value >> (8 * i));
+  };
+  append(2, 4);  // the format's version
+  for (const Entry& entry : entries) {
+    append(entry.tag, 2);
+    append(entry.rights, 2);
+    append(entry.id, 4);
+  }
+  return bytes;
+}
+
+std::string Attribute(const std::string& path, const char* name) {
+  std::string value(4096, '\0');
+  const ssize_t size = ::getxattr(path.c_str(), name, value.data(), value.size());
+  return size < 0 ? "(none)" : value.substr(0, static_cast<size_t>(size));
+}
+
+// The rewritten file keeps the archive's extended attributes and access list.
+TEST(ARArchiveRewrite, TheRewrittenFileKeepsExtendedAttributes) {
+  TempDir dir;
+  const std::string path = dir.File("car.ar");
+  WriteArchive(path, kCar);
+  const std::string note = "kept", acl = AccessList(4242);
+  if (::setxattr(path.c_str(), "user.garvel.note", note.data(), note.size(), 0) != 0 ||
+      ::setxattr(path.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0)
+    GTEST_SKIP() << "the file system here keeps no extended attributes or access lists";
+  ARArchive archive;
+  ASSERT_TRUE(archive.Open(path));
+  for (const Rewrite& rewrite : kRewrites) {
+    ASSERT_TRUE(rewrite.run(archive)) << rewrite.name;
+    EXPECT_EQ(Attribute(path, "user.garvel.note"), note) << rewrite.name;
+    EXPECT_EQ(Attribute(path, "system.posix_acl_access"), acl) << rewrite.name;
+  }
+}
+
+// The temporary file is the owner's alone while it is written; the new
+// archive gets the old one's mode.
+TEST(ARArchiveRewrite, TheTemporaryFileIsPrivateWhileItIsWritten) {
+  TempDir dir;
+  const std::string path = dir.File("car.ar");
+  WriteArchive(path, kCar);
+  ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+  ARArchive archive;
+  ASSERT_TRUE(archive.Open(path));
+  mode_t whileWritten = 0;
+  const auto package = std::make_shared<PackageReadDuringTheMerge>(Package({{"tune/new.txt", "n"}}), [&] {
+    struct stat info {};
+    if (::stat((path + ".temp.tmp").c_str(), &info) == 0) whileWritten = info.st_mode & 07777;
+  });
+  ASSERT_TRUE(archive.AddFiles(package));
+  EXPECT_EQ(whileWritten, 0600u);
+  struct stat info {};
+  ASSERT_EQ(::stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0666u);
 }
 
 // A rename that fails (the archive is a mount point here) keeps the whole

@@ -117,13 +117,14 @@ TEST(ArchiveSaves, TwoProcessesSavingOneArchiveAtOnce) {
   }
 }
 
-// True once the process waits for a file lock (within 30 seconds).
-bool WaitUntilBlockedOnALock(pid_t pid) {
-  const std::string waiter = " " + std::to_string(pid) + " ";
+// True once the process holds the file open (within 30 seconds).
+bool WaitUntilItOpens(pid_t pid, const std::string& file) {
+  const std::filesystem::path wanted = std::filesystem::canonical(file);
+  const std::filesystem::path descriptors = "/proc/" + std::to_string(pid) + "/fd";
   for (int i = 0; i < 30000; ++i) {
-    std::ifstream locks("/proc/locks");
-    for (std::string line; std::getline(locks, line);)
-      if (line.find("-> ") != std::string::npos && line.find(waiter) != std::string::npos) return true;
+    std::error_code ignored;
+    for (const auto& descriptor : std::filesystem::directory_iterator(descriptors, ignored))
+      if (std::filesystem::read_symlink(descriptor.path(), ignored) == wanted) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return false;
@@ -146,9 +147,10 @@ TEST(ArchiveSaves, ASaveCopiesTheFileItChecked) {
   ASSERT_TRUE(saver.WaitUntilOpened());
   {
     TFileStream held(real, fmOpenRead);
-    held.Lock();  // as another instance's rewrite would; released before the saver is waited for
+    // As another instance's rewrite would; released before the saver is waited for.
+    ASSERT_TRUE(held.Lock(std::chrono::steady_clock::now()));
     saver.Go();
-    ASSERT_TRUE(WaitUntilBlockedOnALock(saver.Pid()));
+    ASSERT_TRUE(WaitUntilItOpens(saver.Pid(), real));  // and waits for the lock
     std::filesystem::create_symlink(other, link + ".new");
     std::filesystem::rename(link + ".new", link);
   }

@@ -1,8 +1,10 @@
 #include "rtl/Files.h"
+#include "rtl/Streams.h"
 #include "support/TempDir.h"
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -59,6 +61,56 @@ TEST(Files, ReadOnlyIdentityAndLinks) {
   EXPECT_FALSE(FileIdentity(dir.File("missing")).has_value());
   EXPECT_TRUE(FlushDirectory(dir.Path()));
   EXPECT_FALSE(FlushDirectory(dir.File("missing")));
+}
+
+// A replacement moves over its target only while the target's name still
+// names the file held open; the exchange of names and the check before a
+// rename agree on every case. A refused replacement stays at its name.
+TEST(Files, AReplacementMovesOnlyOverTheFileHeldOpen) {
+  const std::pair<const char*, TReplaceResult (*)(const std::string&, const std::string&, int)> ways[] = {
+      {"exchange", ReplaceOpenFile}, {"check, then rename", RenameOverOpenFile}};
+  const struct {
+    const char* what;
+    std::function<void(const std::string& target)> change;
+    TReplaceResult result;
+  } cases[] = {
+      {"unchanged", [](const std::string&) {}, TReplaceResult::Replaced},
+      {"written in place", [](const std::string& target) { WriteWholeFile(target, "changed"); },
+       TReplaceResult::Replaced},
+      {"replaced", [](const std::string& target) {
+         WriteWholeFile(target + ".other", "other");
+         std::filesystem::rename(target + ".other", target);
+       }, TReplaceResult::TargetChanged},
+      {"replaced by a folder", [](const std::string& target) {
+         std::filesystem::remove(target);
+         std::filesystem::create_directory(target);
+       }, TReplaceResult::TargetChanged},
+      {"deleted", [](const std::string& target) { std::filesystem::remove(target); }, TReplaceResult::TargetChanged},
+  };
+  for (const auto& [way, replace] : ways) {
+    for (const auto& c : cases) {
+      TempDir dir;
+      const std::string target = dir.File("car.ar"), replacement = target + ".temp.tmp";
+      WriteWholeFile(target, "old");
+      WriteWholeFile(replacement, "new");
+      const TFileStream held(target, fmOpenRead);
+      c.change(target);
+      const auto before = std::filesystem::symlink_status(target).type();
+      const std::string atTarget = FileExists(target) ? ReadWholeFile(target) : "";
+
+      EXPECT_EQ(replace(replacement, target, held.Handle()), c.result) << way << ": " << c.what;
+      if (c.result == TReplaceResult::Replaced) {
+        EXPECT_EQ(ReadWholeFile(target), "new") << way << ": " << c.what;
+        EXPECT_FALSE(std::filesystem::exists(replacement)) << way << ": " << c.what;
+        continue;
+      }
+      EXPECT_EQ(std::filesystem::symlink_status(target).type(), before) << way << ": " << c.what;
+      if (!atTarget.empty()) {
+        EXPECT_EQ(ReadWholeFile(target), atTarget) << way << ": " << c.what;
+      }
+      EXPECT_EQ(ReadWholeFile(replacement), "new") << way << ": " << c.what;
+    }
+  }
 }
 
 TEST(Files, FindByMaskAndAttributes) {

@@ -1,4 +1,5 @@
 #include "archive/ZipViewer.h"
+#include "rtl/Streams.h"
 #include "rtl/Text.h"
 #include "support/MainWindowFixture.h"
 #include "support/MtxFixture.h"
@@ -12,8 +13,13 @@
 #include <QPalette>
 #include <QPushButton>
 #include <QTest>
+#include <chrono>
 #include <filesystem>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -514,6 +520,55 @@ TEST_F(MainWindow, ASaveOfAnArchiveThatAnotherProgramChangedSaysToChooseItAgain)
     EXPECT_EQ(dialogs.Boxes().back().type, mtError) << c.what;
     EXPECT_TRUE(ReadWholeFile(path) == other) << c.what;
   }
+}
+
+// Another program holds the archive's lock throughout the save's wait: the
+// save gives up with its failure box and one box that says to try again.
+TEST_F(MainWindow, ASaveWhileAnotherProgramSavesSaysToTryAgain) {
+  Start();
+  const std::string path = Choose(Coupe());
+  const std::string before = ReadWholeFile(path);
+  {
+    TFileStream held(path, fmOpenRead);
+    ASSERT_TRUE(held.Lock(std::chrono::steady_clock::now()));
+    form->buttonMakeCarUnbreakable->click();
+  }
+  EXPECT_EQ(dialogs.Texts(), (std::vector<std::string>{"Cannot save damage settings in the AR archive.",
+                                                       "Another program is saving this AR archive, so nothing was "
+                                                       "saved.\nTry again when it has finished."}));
+  EXPECT_EQ(dialogs.Boxes().back().type, mtError);
+  EXPECT_TRUE(ReadWholeFile(path) == before);
+}
+
+// A group member's save of another user's archive would make it the saver's:
+// refused, with the failure box and one box that says why.
+TEST_F(MainWindow, ASaveOfAnotherUsersArchiveSaysItWouldBecomeOwn) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give files to other users";
+  constexpr uid_t kOwner = 65533, kMember = 65532;
+  constexpr gid_t kGroup = 65534;
+  const std::string path = dir.File("cars.ar");
+  WriteArchive(path, Coupe());
+  ASSERT_EQ(::chmod(dir.Path().c_str(), 0777), 0);
+  ASSERT_EQ(::chown(path.c_str(), kOwner, kGroup), 0);
+  ASSERT_EQ(::chmod(path.c_str(), 0664), 0);
+  const std::string before = ReadWholeFile(path);
+  Start();
+  ChooseFile("cars.ar");
+  const std::vector<std::string> expected = {
+      "Cannot save damage settings in the AR archive.",
+      "This AR archive belongs to another user; saving it would make it yours. Nothing was saved."};
+  // The group member saves in a child process: 0 when it showed the boxes expected.
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(kGroup) != 0 || ::setuid(kMember) != 0) ::_exit(2);
+    form->buttonMakeCarUnbreakable->click();
+    ::_exit(dialogs.Texts() == expected ? 0 : 1);
+  }
+  int status = -1;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_TRUE(ReadWholeFile(path) == before);
+  EXPECT_FALSE(FileExists(path + ".temp.tmp"));
 }
 
 TEST_F(MainWindow, TheFirstPaintjobStays) {

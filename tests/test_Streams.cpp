@@ -3,6 +3,8 @@
 #include "rtl/Streams.h"
 #include "support/TempDir.h"
 
+#include <chrono>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -95,6 +97,23 @@ TEST(FileStream, ExclusiveCreateMakesOnlyANewFile) {
     created.WriteBuffer("new", 3);
   }
   EXPECT_EQ(ReadWholeFile(dir.File("new.tmp")), "new");
+}
+
+// A file is locked through a handle open for reading and writing, as locks
+// over a network file system need; another's lock is waited for until the
+// deadline only.
+TEST(FileStream, OpenLockedLocksAWritableHandleUntilTheDeadline) {
+  TempDir dir;
+  WriteWholeFile(dir.File("car.ar"), "archive");
+  const auto now = [] { return std::chrono::steady_clock::now(); };
+  {
+    const TLockedFile locked = OpenLocked(dir.File("car.ar"), now());
+    ASSERT_EQ(locked.Outcome, TLockOutcome::Locked);
+    EXPECT_EQ(::fcntl(locked.File->Handle(), F_GETFL) & O_ACCMODE, O_RDWR);
+    EXPECT_EQ(OpenLocked(dir.File("car.ar"), now() + std::chrono::milliseconds(50)).Outcome, TLockOutcome::Busy);
+  }
+  EXPECT_EQ(OpenLocked(dir.File("car.ar"), now()).Outcome, TLockOutcome::Locked);
+  EXPECT_EQ(OpenLocked(dir.File("missing.ar"), now()).Outcome, TLockOutcome::Missing);
 }
 
 // The same mix of small and large reads, writes and seeks on a buffered file

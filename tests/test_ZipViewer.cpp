@@ -287,6 +287,22 @@ TEST(ZipViewerMerge, ReplacesAndAddsAndKeepsOtherEntriesRaw) {
   EXPECT_EQ(after.at("geometry/g.pkg"), before.at("geometry/g.pkg"));
 }
 
+// A source whose local header no longer stands where the directory was read
+// (its signature or name changed since) is not copied from.
+TEST(ZipViewerWrite, ACopyRefusesASourceWhoseLocalHeaderChanged) {
+  const std::string good = MakeZipImage({{"a.txt", "aaa", false}, {"b.txt", "bee", false}});
+  const std::pair<const char*, size_t> changes[] = {{"signature", 30 + 5 + 3}, {"name", 30 + 5 + 3 + 30}};
+  for (const auto& [what, at] : changes) {
+    const auto stream = MemoryStreamOf(good);
+    TMyZIP zip;
+    ASSERT_TRUE(zip.Open(stream.get()));
+    stream->Memory()[at] ^= 0x01;  // in b.txt's local header
+    const TStringList all = Patterns({"*"});
+    TMemoryStream image;
+    EXPECT_THROW(zip.Extract(&all, &image), EZipRefused) << what;
+  }
+}
+
 // Every read of damaged data ends in a clear result: a shorter list, or a read error.
 TEST(ZipViewerDamage, TruncationsAndLyingFieldsStayInsideTheData) {
   const std::string good = MakeZipImage({{"a.txt", std::string(200, 'a')}, {"b.txt", "bee", false}},

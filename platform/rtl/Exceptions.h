@@ -20,7 +20,12 @@ GARVEL_EXCEPTION(EConvertError, Exception);
 GARVEL_EXCEPTION(EListError, Exception);
 GARVEL_EXCEPTION(EStringListError, Exception);
 GARVEL_EXCEPTION(EStreamError, Exception);
-GARVEL_EXCEPTION(EFOpenError, EStreamError);
+// A file that cannot be opened, with the system's error number.
+class EFOpenError : public EStreamError {
+public:
+  EFOpenError(const std::string& message, int errorCode) : EStreamError(message), ErrorCode(errorCode) {}
+  int ErrorCode;
+};
 GARVEL_EXCEPTION(EFCreateError, EStreamError);
 GARVEL_EXCEPTION(EReadError, EStreamError);
 GARVEL_EXCEPTION(EWriteError, EStreamError);

@@ -55,9 +55,10 @@ namespace {
 
 std::optional<TFileIdentity> IdentityOf(int statResult, const struct stat& info) {
   if (statResult != 0) return std::nullopt;
-  return TFileIdentity{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino),
-                       static_cast<int64_t>(info.st_size), static_cast<int64_t>(info.st_mtim.tv_sec),
-                       static_cast<int64_t>(info.st_mtim.tv_nsec)};
+  return TFileIdentity{static_cast<uint64_t>(info.st_dev),      static_cast<uint64_t>(info.st_ino),
+                       static_cast<int64_t>(info.st_size),       static_cast<int64_t>(info.st_mtim.tv_sec),
+                       static_cast<int64_t>(info.st_mtim.tv_nsec), static_cast<int64_t>(info.st_ctim.tv_sec),
+                       static_cast<int64_t>(info.st_ctim.tv_nsec)};
 }
 
 }  // namespace
@@ -70,6 +71,32 @@ std::optional<TFileIdentity> FileIdentity(const std::string& path) {
 std::optional<TFileIdentity> HandleIdentity(int handle) {
   struct stat info {};
   return IdentityOf(::fstat(handle, &info), info);
+}
+
+bool NamesOpenFile(const std::string& path, int handle) {
+  const auto named = FileIdentity(path);
+  const auto open = HandleIdentity(handle);
+  return named && open && named->SameFile(*open);
+}
+
+TReplaceResult ReplaceOpenFile(const std::string& replacement, const std::string& target, int handle) {
+  if (::renameat2(AT_FDCWD, replacement.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) != 0) {
+    if (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP) return RenameOverOpenFile(replacement, target, handle);
+    return errno == ENOENT ? TReplaceResult::TargetChanged : TReplaceResult::Failed;
+  }
+  // The file that stood at target now stands at the replacement's name.
+  if (NamesOpenFile(replacement, handle)) {
+    DeleteFile(replacement);
+    return TReplaceResult::Replaced;
+  }
+  if (::renameat2(AT_FDCWD, replacement.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) != 0)
+    return TReplaceResult::Failed;
+  return TReplaceResult::TargetChanged;
+}
+
+TReplaceResult RenameOverOpenFile(const std::string& replacement, const std::string& target, int handle) {
+  if (!NamesOpenFile(target, handle)) return TReplaceResult::TargetChanged;
+  return RenameFile(replacement, target) ? TReplaceResult::Replaced : TReplaceResult::Failed;
 }
 
 std::string ExtractFilePath(const std::string& fileName) {

@@ -20,12 +20,16 @@ std::string ResolveSymbolicLinks(const std::string& path);
 bool FlushDirectory(const std::string& directory);
 
 // What tells one file from another, and one version of a file from the next.
+// The status-change time moves with every write, rename or change of owner
+// or mode, and no ordinary program can set it back.
 struct TFileIdentity {
   uint64_t Device = 0;
   uint64_t Inode = 0;
   int64_t Size = 0;
   int64_t ModifiedSeconds = 0;
   int64_t ModifiedNanoseconds = 0;
+  int64_t ChangedSeconds = 0;
+  int64_t ChangedNanoseconds = 0;
 
   bool SameFile(const TFileIdentity& other) const { return Device == other.Device && Inode == other.Inode; }
   bool operator==(const TFileIdentity&) const = default;
@@ -34,6 +38,22 @@ struct TFileIdentity {
 std::optional<TFileIdentity> FileIdentity(const std::string& path);
 // The identity of an open file.
 std::optional<TFileIdentity> HandleIdentity(int handle);
+// Whether path names the file open as handle.
+bool NamesOpenFile(const std::string& path, int handle);
+
+enum class TReplaceResult {
+  Replaced,       // target now names the replacement
+  TargetChanged,  // target no longer named the open file: nothing moved
+  Failed,         // the file system refused; the replacement stays at its name
+};
+// Moves replacement over target, but only while target still names the file
+// open as handle: the two names are exchanged, and exchanged back when the
+// file that came off target is another one. Where the file system cannot
+// exchange, RenameOverOpenFile does the work.
+TReplaceResult ReplaceOpenFile(const std::string& replacement, const std::string& target, int handle);
+// Checks that target names the file open as handle, then renames
+// replacement over it.
+TReplaceResult RenameOverOpenFile(const std::string& replacement, const std::string& target, int handle);
 
 std::string ExtractFilePath(const std::string& fileName);  // up to and including the last "/"
 std::string ExtractFileName(const std::string& fileName);

@@ -8,7 +8,10 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <optional>
 #include <sys/stat.h>
+#include <sys/xattr.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -129,7 +132,8 @@ void TMemoryStream::SaveToFile(const std::string& fileName) {
 TFileStream::TFileStream(const std::string& fileName, uint16_t mode) : fileName_(fileName) {
   if ((mode & fmCreate) == fmCreate) {
     const int creation = (mode & fmExclusive) != 0 ? O_EXCL : O_TRUNC;
-    fd_ = ::open(fileName.c_str(), O_RDWR | O_CREAT | creation | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const mode_t permissions = (mode & fmPrivate) != 0 ? 0600 : 0666;
+    fd_ = ::open(fileName.c_str(), O_RDWR | O_CREAT | creation | O_NOFOLLOW | O_CLOEXEC, permissions);
     if (fd_ < 0)
       throw EFCreateError("Cannot create file \"" + fileName + "\". " + SystemErrorText());
     return;
@@ -142,7 +146,10 @@ TFileStream::TFileStream(const std::string& fileName, uint16_t mode) : fileName_
     fd_ = -1;
     errno = EISDIR;
   }
-  if (fd_ < 0) throw EFOpenError("Cannot open file \"" + fileName + "\". " + SystemErrorText());
+  if (fd_ < 0) {
+    const int error = errno;
+    throw EFOpenError("Cannot open file \"" + fileName + "\". " + SystemErrorText(), error);
+  }
 }
 
 TFileStream::~TFileStream() {
@@ -174,35 +181,79 @@ void TFileStream::FlushToDisk() {
   if (::fsync(fd_) != 0) throw EWriteError(kWriteError);
 }
 
-void TFileStream::Lock() {
-  while (::flock(fd_, LOCK_EX) != 0)
-    if (errno != EINTR) throw EFOpenError("Cannot lock file \"" + fileName_ + "\". " + SystemErrorText());
-}
-
-void TFileStream::TakeOwnerAndMode(const TFileStream& other) {
-  struct stat info {};
-  if (::fstat(other.fd_, &info) != 0) throw EWriteError(kWriteError);
-  // Only a privileged process may give a file away; any may set one of its own groups.
-  const bool owned = ::fchown(fd_, info.st_uid, info.st_gid) == 0 ||
-                     ::fchown(fd_, static_cast<uid_t>(-1), info.st_gid) == 0;
-  static_cast<void>(owned);  // otherwise the file keeps this process's owner and group
-  if (::fchmod(fd_, info.st_mode & 07777) != 0) throw EWriteError(kWriteError);
-}
-
-std::unique_ptr<TBufferedFileStream> OpenLocked(const std::string& path) {
+bool TFileStream::Lock(std::chrono::steady_clock::time_point deadline) {
+  constexpr auto kPollInterval = std::chrono::milliseconds(10);
   for (;;) {
-    std::unique_ptr<TBufferedFileStream> file;
+    if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return true;
+    const int error = errno;
+    if (error != EWOULDBLOCK && error != EINTR)
+      throw EFOpenError("Cannot lock file \"" + fileName_ + "\". " + SystemErrorText(), error);
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(kPollInterval);
+  }
+}
+
+bool TFileStream::TakeOwner(const TFileStream& other) {
+  struct stat info {};
+  return ::fstat(other.fd_, &info) == 0 && ::fchown(fd_, info.st_uid, info.st_gid) == 0;
+}
+
+namespace {
+
+// The bytes that query(buffer, size) gives, asked first for their size; none
+// when the query fails.
+template <typename Query>
+std::optional<std::string> QueryBytes(Query query) {
+  for (;;) {
+    const ssize_t size = query(nullptr, 0);
+    if (size < 0) return std::nullopt;
+    std::string bytes(static_cast<size_t>(size), '\0');
+    const ssize_t got = query(bytes.data(), bytes.size());
+    if (got >= 0) return bytes.substr(0, static_cast<size_t>(got));
+    if (errno != ERANGE) return std::nullopt;  // else it grew in between
+  }
+}
+
+// The names of the file's extended attributes; none where the file system keeps none.
+std::vector<std::string> AttributeNames(int fd) {
+  const auto list = QueryBytes([fd](char* buffer, size_t size) { return ::flistxattr(fd, buffer, size); });
+  std::vector<std::string> names;
+  if (!list) return names;
+  for (size_t at = 0; at < list->size(); at = list->find('\0', at) + 1) names.emplace_back(list->c_str() + at);
+  return names;
+}
+
+}  // namespace
+
+void TFileStream::TakeAttributesAndMode(const TFileStream& other) {
+  for (const std::string& name : AttributeNames(other.fd_)) {
+    const auto value = QueryBytes(
+        [&](char* buffer, size_t size) { return ::fgetxattr(other.fd_, name.c_str(), buffer, size); });
+    if (!value) continue;  // removed in between
+    if (::fsetxattr(fd_, name.c_str(), value->data(), value->size(), 0) != 0 && errno != ENOTSUP && errno != EPERM)
+      throw EWriteError(kWriteError);
+  }
+  struct stat info {};
+  if (::fstat(other.fd_, &info) != 0 || ::fchmod(fd_, info.st_mode & 07777) != 0) throw EWriteError(kWriteError);
+}
+
+TLockedFile OpenLocked(const std::string& path, std::chrono::steady_clock::time_point deadline) {
+  for (;;) {
+    TLockedFile locked;
     try {
-      file = std::make_unique<TBufferedFileStream>(path, fmOpenRead | fmShareDenyWrite);
-    } catch (const EFOpenError&) {
-      if (!FileExists(path)) return nullptr;
+      locked.File = std::make_unique<TBufferedFileStream>(path, fmOpenReadWrite);
+    } catch (const EFOpenError& error) {
+      if (error.ErrorCode == ENOENT) return {TLockOutcome::Missing, nullptr};
+      if (error.ErrorCode == EACCES || error.ErrorCode == EROFS) return {TLockOutcome::ReadOnly, nullptr};
       throw;
     }
-    file->Lock();
+    if (!locked.File->Lock(deadline)) return {TLockOutcome::Busy, nullptr};
     // A rewrite that held the lock before may have put a new file at path.
-    const auto locked = HandleIdentity(file->Handle());
-    const auto named = FileIdentity(path);
-    if (locked && named && locked->SameFile(*named)) return file;
+    if (NamesOpenFile(path, locked.File->Handle())) {
+      locked.Outcome = TLockOutcome::Locked;
+      return locked;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) return {TLockOutcome::Busy, nullptr};
   }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Byte streams: the abstract stream, a stream in memory and a stream over a file.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -59,6 +60,7 @@ enum : uint16_t {
   fmOpenWrite = 0x0001,
   fmOpenReadWrite = 0x0002,
   fmExclusive = 0x0004,  // with fmCreate: fail when something is at the name already
+  fmPrivate = 0x0008,    // with fmCreate: a new file that only its owner may open
   fmShareDenyWrite = 0x0020,
   fmCreate = 0xFF00,
 };
@@ -80,12 +82,16 @@ public:
 
   // Forces what was written onto the disk; raises EWriteError on failure.
   void FlushToDisk();
-  // Waits for an exclusive advisory lock on the file (flock), which every
-  // open of the file that asks for one respects; held until the stream closes.
-  void Lock();
-  // Gives this file the permission bits of other, and its owner and group
-  // where the process may set them. Raises EWriteError when the bits cannot be set.
-  void TakeOwnerAndMode(const TFileStream& other);
+  // Waits until the deadline for an exclusive advisory lock on the file
+  // (flock), which every open of the file that asks for one respects; held
+  // until the stream closes. False when another still holds it then.
+  bool Lock(std::chrono::steady_clock::time_point deadline);
+  // Gives this file the owner and group of other; false when the process may not.
+  bool TakeOwner(const TFileStream& other);
+  // Gives this file the extended attributes of other (access lists among
+  // them), leaving out those the file system refuses, then its permission
+  // bits. Raises EWriteError when an attribute or the bits cannot be set.
+  void TakeAttributesAndMode(const TFileStream& other);
   const std::string& FileName() const { return fileName_; }
   int Handle() const { return fd_; }
 
@@ -123,6 +129,16 @@ private:
   int64_t position_ = 0;
 };
 
-// Opens the file at path read-only and buffered, and locks it, again and
-// again until the path still names the file locked; none when no file is at path.
-std::unique_ptr<TBufferedFileStream> OpenLocked(const std::string& path);
+enum class TLockOutcome {
+  Locked,
+  Missing,   // no file at the path
+  ReadOnly,  // this user may not write it
+  Busy,      // another held the lock until the deadline
+};
+struct TLockedFile {
+  TLockOutcome Outcome = TLockOutcome::Missing;
+  std::unique_ptr<TBufferedFileStream> File;  // Locked: open for reading and writing
+};
+// Opens the file at path for reading and writing, buffered, and locks it,
+// again until the path still names the file locked or the deadline passes.
+TLockedFile OpenLocked(const std::string& path, std::chrono::steady_clock::time_point deadline);
