@@ -134,35 +134,47 @@ bool ARArchive::Rewrite(const std::function<bool(TStream& temporary)>& write) {
   const TLockedFile locked = OpenLocked(archivePath, deadline);
   if (locked.Outcome == TLockOutcome::ReadOnly) return false;
   if (locked.Outcome == TLockOutcome::Busy) return Refuse(TRewriteRefusal::SavingElsewhere);
-  TBufferedFileStream* const archive = locked.File.get();
-  const auto unchanged = [&] { return archive != nullptr && HandleIdentity(archive->Handle()) == Zip->Identity; };
-  if (!unchanged()) return Refuse(TRewriteRefusal::ChangedOnDisk);
+  if (locked.Outcome == TLockOutcome::Missing || !Unchanged(*locked.File))
+    return Refuse(TRewriteRefusal::ChangedOnDisk);
   if (FileIsReadOnly(archivePath)) return false;
+  if (!ReplaceLocked(*locked.File, archivePath, deadline, write)) return false;
+  const bool durable = FlushDirectory(ExtractFilePath(archivePath));
+  const bool reopened = Open(FileName);
+  return durable && reopened;
+}
 
+bool ARArchive::Unchanged(const TFileStream& archive) const {
+  return HandleIdentity(archive.Handle()) == Zip->Identity;
+}
+
+bool ARArchive::ReplaceLocked(TBufferedFileStream& archive, const std::string& archivePath,
+                              std::chrono::steady_clock::time_point deadline,
+                              const std::function<bool(TStream& temporary)>& write) {
   // Only the holder of the lock touches the temporary name.
   const std::string temporaryPath = archivePath + ".temp.tmp";
   DeleteFile(temporaryPath);  // a leftover of an earlier rewrite
   TemporaryFile temporary(temporaryPath);
   // The new archive stays locked until it has been read again.
   if (!temporary.file.Lock(deadline)) return Refuse(TRewriteRefusal::SavingElsewhere);
-  if (!temporary.file.TakeOwner(*archive)) return Refuse(TRewriteRefusal::OwnedByAnotherUser);
+  if (!temporary.file.TakeOwner(archive)) return Refuse(TRewriteRefusal::OwnedByAnotherUser);
   // A copy that another program's change cut short is refused for that change.
   try {
     // The copy reads the file locked and checked, whatever its name holds by now.
-    const CopySource source(*Zip, *archive);
+    const CopySource source(*Zip, archive);
     if (!write(temporary.file)) return false;
   } catch (const EZipRefused&) {
-    return Refuse(unchanged() ? TRewriteRefusal::None : TRewriteRefusal::ChangedOnDisk);
+    return Refuse(Unchanged(archive) ? TRewriteRefusal::None : TRewriteRefusal::ChangedOnDisk);
   } catch (const EReadError&) {
-    if (unchanged()) throw;
+    if (Unchanged(archive)) throw;
     return Refuse(TRewriteRefusal::ChangedOnDisk);
   }
-  if (!unchanged()) return Refuse(TRewriteRefusal::ChangedOnDisk);  // written to while it was copied
-  temporary.file.TakeAttributesAndMode(*archive);
+  temporary.file.TakeAttributesAndMode(archive);
   temporary.file.FlushToDisk();
+  // Written to, replaced or removed while it was copied.
+  if (!Unchanged(archive)) return Refuse(TRewriteRefusal::ChangedOnDisk);
   // One exchange of names replaces the archive, so its name always holds a
   // whole archive, and only while the name still holds the file copied.
-  switch (ReplaceOpenFile(temporaryPath, archivePath, archive->Handle())) {
+  switch (ReplaceOpenFile(temporaryPath, archivePath, archive.Handle())) {
     case TReplaceResult::TargetChanged:
       return Refuse(TRewriteRefusal::ChangedOnDisk);
     case TReplaceResult::Failed:
@@ -170,11 +182,9 @@ bool ARArchive::Rewrite(const std::function<bool(TStream& temporary)>& write) {
       return false;
     case TReplaceResult::Replaced:
       temporary.Keep();  // nothing is left at its name
-      break;
+      return true;
   }
-  const bool durable = FlushDirectory(ExtractFilePath(archivePath));
-  const bool reopened = Open(FileName);
-  return durable && reopened;
+  return false;
 }
 
 bool ARArchive::Refuse(TRewriteRefusal refusal) {

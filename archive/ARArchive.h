@@ -2,10 +2,13 @@
 // The open AR archive: its directory and path, and the operations that read
 // entries out of it and rewrite it.
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
 
+class TBufferedFileStream;
+class TFileStream;
 class TMemoryStream;
 class TMyZIP;
 class TStream;
@@ -51,8 +54,14 @@ public:
 
 private:
   // Under the archive's lock, lets write fill a new temporary file beside
-  // the archive, then moves it over the archive.
+  // the archive, then moves it over the archive and reopens it.
   bool Rewrite(const std::function<bool(TStream& temporary)>& write);
+  // Whether the open archive file is still the one the directory was read from.
+  bool Unchanged(const TFileStream& archive) const;
+  // The temporary file's part of a rewrite, with the archive locked and checked.
+  bool ReplaceLocked(TBufferedFileStream& archive, const std::string& archivePath,
+                     std::chrono::steady_clock::time_point deadline,
+                     const std::function<bool(TStream& temporary)>& write);
   // Notes why a rewrite is refused; false.
   bool Refuse(TRewriteRefusal refusal);
 
