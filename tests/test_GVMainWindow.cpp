@@ -186,6 +186,17 @@ TEST_F(MainWindow, CollapsingTheBrowserPanel) {
   EXPECT_EQ(colorOf(form->panelLeft), own);
 }
 
+// A colour holds red in its low byte and blue in its high one.
+TEST(Colors, RedIsTheLowByteAndBlueTheHigh) {
+  Application->Initialize();
+  struct Case {
+    TColor color;
+    const char* shown;
+  };
+  const Case cases[] = {{0x0000FF, "#ff0000"} /* clRed */, {0xFF0000, "#0000ff"} /* clBlue */, {0x123456, "#563412"}};
+  for (const Case& c : cases) EXPECT_EQ(ColorOf(c.color).name().toStdString(), c.shown) << c.shown;
+}
+
 TEST_F(MainWindow, AddAndReplaceAreNotAvailable) {
   Start();
   form->buttonAddClick(form->buttonAdd);
