@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake g++ googletest libgtest-dev zlib1g-dev libjpeg62-turbo-dev
   qt6-base-dev libgl-dev libglu1-mesa-dev libx11-dev libgl1-mesa-dri
-  xvfb xauth zip unzip imagemagick clang libclang-rt-dev libjpeg-turbo-progs python3 strace
+  xvfb xauth x11-utils zip unzip imagemagick clang libclang-rt-dev libjpeg-turbo-progs python3 strace
   libfreetype-dev libfontconfig-dev fonts-liberation
 )
 

@@ -12,7 +12,11 @@
 #include <QListWidget>
 #include <QPalette>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTabBar>
 #include <QTest>
+#include <QWheelEvent>
+#include <QtTest/qtestspontaneevent.h>
 #include <chrono>
 #include <filesystem>
 #include <grp.h>
@@ -186,6 +190,17 @@ TEST_F(MainWindow, CollapsingTheBrowserPanel) {
   EXPECT_FALSE(form->labelInfo->Visible());
   EXPECT_TRUE(form->panelLeftMain->Visible());
   EXPECT_EQ(colorOf(form->panelLeft), own);
+}
+
+// A colour holds red in its low byte and blue in its high one.
+TEST(Colors, RedIsTheLowByteAndBlueTheHigh) {
+  Application->Initialize();
+  struct Case {
+    TColor color;
+    const char* shown;
+  };
+  const Case cases[] = {{0x0000FF, "#ff0000"} /* clRed */, {0xFF0000, "#0000ff"} /* clBlue */, {0x123456, "#563412"}};
+  for (const Case& c : cases) EXPECT_EQ(ColorOf(c.color).name().toStdString(), c.shown) << c.shown;
 }
 
 TEST_F(MainWindow, AddAndReplaceAreNotAvailable) {
@@ -394,6 +409,81 @@ TEST_F(MainWindow, EachSaveReportsItsResult) {
       if (c.removed != nullptr) {
         EXPECT_EQ(after.count(c.removed), fails ? 1u : 0u) << c.what;
       }
+    }
+  }
+}
+
+// --- the mouse wheel ---
+
+// Turns the mouse wheel one notch down with the pointer at a point of the
+// window, as the window system delivers it: to the widget under the pointer,
+// passed on to its parents while none takes it.
+void TurnWheel(QWidget& window, QPoint at) {
+  QWidget* under = window.childAt(at);
+  if (under == nullptr) under = &window;
+  const QPointF local = under->mapFrom(&window, at);
+  QWheelEvent notch(local, under->mapToGlobal(local), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+  QSpontaneKeyEvent::setSpontaneous(&notch);
+  QApplication::instance()->notify(under, &notch);
+}
+
+// What a wheel could change: values, the sheet shown, the car chosen and the
+// Save buttons (an up-down click enables its sheet's).
+std::vector<int> WheelableState(const TFormGVMain& form) {
+  std::vector<int> state;
+  for (const auto& controls : form.tools.tuneControls) state.push_back(controls->trackBar->Position());
+  for (TComboBox* comboBox : {form.comboBoxHoodCamera, form.comboBoxNearCamera, form.comboBoxFarCamera})
+    state.push_back(comboBox->ItemIndex());
+  state.push_back(form.driveComboBox->currentIndex());
+  state.push_back(form.pageControl->currentIndex());
+  state.push_back(form.listViewCars->ItemIndex());
+  for (TButton* save : {form.buttonSaveMechanicalTuning, form.buttonSaveOpticalTuning, form.buttonSaveCameras})
+    state.push_back(save->Enabled());
+  return state;
+}
+
+// A track bar, up-down or combo box takes the wheel only while it has the
+// focus, and a wheel gives it none; elsewhere the wheel scrolls what holds it.
+TEST_F(MainWindow, TheWheelChangesOnlyTheFocusedControl) {
+  AddCameraPreset("low");
+  Start();
+  form->show();
+  form->resize(form->minimumSize());
+  struct Case {
+    const char* what;
+    TTabSheet* sheet;  // shown
+    QWidget* control;  // under the pointer
+    bool takesWheelWithFocus;
+    bool inScrollBox;  // of the mechanical sheet
+  };
+  const Case cases[] = {
+      {"track bar", form->sheetMechTuning, form->tools.tuneControls[0]->trackBar.get(), true, true},
+      {"camera combo box", form->sheetCameras, form->comboBoxHoodCamera, true, false},
+      {"tabs of the sheets", form->sheetMechTuning, form->pageControl->tabBar(), true, false},
+      {"drive combo box", form->sheetMechTuning, form->driveComboBox, false, false},
+      {"up-down", form->sheetOptiTuning, form->frontHeight, false, false},
+  };
+  QScrollBar& scroll = *form->scrollBoxMechanicalTune->verticalScrollBar();
+  for (const Case& c : cases) {
+    for (const bool focused : {false, true}) {
+      if (focused && !c.takesWheelWithFocus) continue;
+      Choose(Coupe());
+      form->pageControl->SetActivePage(c.sheet);
+      scroll.setValue(0);
+      form->activateWindow();  // progress windows came and went
+      ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+      (focused ? c.control : form->listViewCars)->setFocus();
+      ASSERT_EQ(c.control->hasFocus(), focused) << c.what;
+      const std::vector<int> before = WheelableState(*form);
+
+      const QPoint pointer = c.control->mapTo(form.get(), c.control->rect().center());
+      const QWidget* under = form->childAt(pointer);
+      ASSERT_TRUE(under == c.control || c.control->isAncestorOf(under)) << c.what;
+      for (int notch = 0; notch < 3; ++notch) TurnWheel(*form, pointer);
+      EXPECT_EQ(c.control->hasFocus(), focused) << c.what;
+      EXPECT_EQ(WheelableState(*form) != before, focused) << c.what << (focused ? " focused" : "");
+      EXPECT_EQ(scroll.value() > 0, c.inScrollBox && !focused) << c.what;
     }
   }
 }

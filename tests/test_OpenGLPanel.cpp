@@ -451,6 +451,31 @@ TEST_P(GlyphSides, EveryFaceLooksOutwards) {
 
 INSTANTIATE_TEST_SUITE_P(Turns, GlyphSides, ::testing::Values(0.0, 60.0, -60.0, 120.0, 180.0));
 
+class GlyphWalls : public OutlineGlyphs, public ::testing::WithParamInterface<double> {};
+
+// Turned a quarter, the stem shows the viewer one of its side walls, and a
+// light from the viewer's side lights it: the walls' normals point out.
+TEST_P(GlyphWalls, AreLitFromOutside) {
+  const auto font = Build(WGL_FONT_POLYGONS);
+  ASSERT_NE(font, nullptr);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  const GLfloat fromTheViewer[] = {0, 0, 1, 0};
+  glLightfv(GL_LIGHT0, GL_POSITION, fromTheViewer);
+  glEnable(GL_LIGHT0);
+  glEnable(GL_LIGHTING);
+  glEnable(GL_NORMALIZE);  // the em scale shrinks the normals
+  const Box stem = PredictedBox(*font, "I");
+  const Coverage drawn = Draw(*font, "I", GetParam());
+  ASSERT_GT(drawn.Count(), 0) << "nothing lit";
+  const Box lit = drawn.Extent();
+  EXPECT_NEAR(lit.right - lit.left, kEm * font->extrusion, 1.5);
+  EXPECT_NEAR(lit.bottom, stem.bottom, 1.0);
+  EXPECT_NEAR(lit.top, stem.top, 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(LeftAndRight, GlyphWalls, ::testing::Values(90.0, -90.0));
+
 TEST_F(OutlineGlyphs, DestroyingTheFontFreesItsLists) {
   auto font = Build(WGL_FONT_POLYGONS);
   ASSERT_NE(font, nullptr);

@@ -158,7 +158,7 @@ protected:
     EXPECT_NE(Position("whl0")[2], Position("whl2")[2]) << base;
     EXPECT_EQ(Position("fndr0"), Position("whl0")) << base;
     EXPECT_EQ(Position("fndr1"), Position("whl1")) << base;
-    ExpectRaisedByClick(form->frontHeight, "whl0");
+    CheckSuspensionButtons(car);
 
     if (!car.trailer) return;
     const float carEnd = EndOf(MeshNamed(Details().model, "BODY_H"), 2, true);
@@ -167,14 +167,36 @@ protected:
     for (const char* object : {"twhl0", "twhl1"})
       EXPECT_EQ(Details().matrices.at(object).fileName.find("geometry/" + base + "_trailer_"), 0u) << object;
     EXPECT_EQ(MeshNamed(Details().model, "THITCH_H").faces.Count(), 0);
-    ExpectRaisedByClick(form->rearHeight, "twhl0");
   }
 
-  void ExpectRaisedByClick(TUpDown* upDown, const std::string& object) {
-    const float height = Position(object)[1];
+  // The car looks towards negative z, away from its trailer: a front height
+  // click raises the wheels and fenders in the front half of the body, a rear
+  // one the wheels in the rear half and the trailer's.
+  void CheckSuspensionButtons(const SampleCar& car) {
+    const float middle = MiddleOf(MeshNamed(Details().model, "BODY_H"), 2);
+    const std::vector<std::string> front = RaisedByClick(form->frontHeight);
+    EXPECT_EQ(front, (std::vector<std::string>{"fndr0", "fndr1", "whl0", "whl1"})) << car.baseName;
+    for (const std::string& object : front) EXPECT_LT(Position(object)[2], middle) << car.baseName << " " << object;
+
+    std::vector<std::string> rear = {"whl2", "whl3"};
+    if (car.trailer) rear.insert(rear.begin(), {"twhl0", "twhl1"});
+    EXPECT_EQ(RaisedByClick(form->rearHeight), rear) << car.baseName;
+    for (const char* object : {"whl2", "whl3"}) EXPECT_GT(Position(object)[2], middle) << car.baseName << " " << object;
+  }
+
+  // The objects, in name order, that an up click on the up-down raises by its step.
+  std::vector<std::string> RaisedByClick(TUpDown* upDown) {
+    std::map<std::string, float> heights;
+    for (const auto& [object, matrix] : Details().matrices) heights[object] = Position(object)[1];
     QTest::mouseClick(upDown->Button(btNext), Qt::LeftButton);
-    EXPECT_FLOAT_EQ(Position(object)[1], height + 0.1f) << object;
-    EXPECT_TRUE(form->buttonSaveOpticalTuning->Enabled()) << object;
+    std::vector<std::string> raised;
+    for (const auto& [object, height] : heights) {
+      if (Position(object)[1] == height) continue;
+      EXPECT_FLOAT_EQ(Position(object)[1], height + 0.1f) << object;
+      raised.push_back(object);
+    }
+    EXPECT_TRUE(form->buttonSaveOpticalTuning->Enabled());
+    return raised;
   }
 
   // "installed", the car's own camera files, or one of the presets.

@@ -1,4 +1,5 @@
-// run.sh without a display, and the first run's sample set-up that it makes.
+// run.sh and the program without an X display, and the first run's sample
+// set-up that run.sh makes.
 
 #include "sample/SampleArchive.h"
 #include "support/ArchiveFixture.h"
@@ -32,12 +33,24 @@ Result RunIn(const std::string& folder, const std::string& command) {
 
 Result RunInSource(const std::string& command) { return RunIn(GARVEL_SOURCE_DIR, command); }
 
+// The one line, on the error output, that says how to run headless and what
+// keeps the display from being reached.
+void ExpectNoDisplayLine(const Result& result, const std::string& problem, const std::string& what) {
+  EXPECT_EQ(result.status, 1) << what;
+  EXPECT_EQ(result.out, "") << what;
+  EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << what << ": " << result.err;
+  EXPECT_TRUE(result.err.ends_with("\n")) << what;
+  for (const std::string& part : {std::string("needs an X display (X11 or XWayland), and ") + problem + ".",
+                                  std::string("xvfb-run"), std::string("VNC viewer")})
+    EXPECT_NE(result.err.find(part), std::string::npos) << what << ": " << part;
+}
+
 TEST(RunSh, WithoutAnXDisplayItSaysHowToRunHeadless) {
   // A copy of run.sh and its display check whose set-up step only leaves a
   // mark and fails, so that neither the set-up nor a build runs here.
   const TempDir copy;
   std::filesystem::create_directory(copy.File("scripts"));
-  for (const std::string file : {"run.sh", "scripts/check-display.sh"})
+  for (const std::string file : {"run.sh", "scripts/check-display.sh", "scripts/no-display.txt"})
     std::filesystem::copy_file(GARVEL_SOURCE_DIR "/" + file, copy.File(file));
   const std::string setUp = copy.File("scripts/setup.sh"), mark = copy.File("set-up ran");
   WriteWholeFile(setUp, "#!/bin/sh\ntouch '" + mark + "'\nexit 1\n");
@@ -46,28 +59,59 @@ TEST(RunSh, WithoutAnXDisplayItSaysHowToRunHeadless) {
   struct Case {
     const char* what;
     const char* environment;
+    const char* problem;
   };
   const Case cases[] = {
-      {"no display at all", "env -u DISPLAY -u WAYLAND_DISPLAY"},
-      {"an empty DISPLAY", "env -u WAYLAND_DISPLAY DISPLAY="},
-      {"Wayland without XWayland", "env -u DISPLAY WAYLAND_DISPLAY=wayland-0"},
+      {"no display at all", "env -u DISPLAY -u WAYLAND_DISPLAY", "DISPLAY is not set"},
+      {"an empty DISPLAY", "env -u WAYLAND_DISPLAY DISPLAY=", "DISPLAY is empty"},
+      {"Wayland without XWayland", "env -u DISPLAY WAYLAND_DISPLAY=wayland-0", "DISPLAY is not set"},
   };
   for (const Case& c : cases) {
-    const Result result = RunIn(copy.Path(), std::string(c.environment) + " ./run.sh");
-    EXPECT_NE(result.status, 0) << c.what;
-    EXPECT_EQ(result.out, "") << c.what;
-    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << c.what << ": " << result.err;
-    EXPECT_TRUE(result.err.ends_with("\n")) << c.what;
-    for (const char* part : {"needs an X display (X11 or XWayland)", "xvfb-run", "VNC viewer"})
-      EXPECT_NE(result.err.find(part), std::string::npos) << c.what << ": " << part;
+    ExpectNoDisplayLine(RunIn(copy.Path(), std::string(c.environment) + " ./run.sh"), c.problem, c.what);
     EXPECT_FALSE(std::filesystem::exists(mark)) << c.what;
   }
 }
 
 TEST(RunSh, WithAnXDisplayTheCheckLetsItStart) {
-  const Result result = RunInSource("env -u WAYLAND_DISPLAY DISPLAY=:0 scripts/check-display.sh");
+  const Result result = RunInSource("xvfb-run -a env -u WAYLAND_DISPLAY scripts/check-display.sh");
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out + result.err, "");
+}
+
+// A display number where no X server runs.
+std::string UnusedDisplay() {
+  for (int number = 900;; ++number) {
+    const std::string n = std::to_string(number);
+    if (!std::filesystem::exists("/tmp/.X" + n + "-lock") && !std::filesystem::exists("/tmp/.X11-unix/X" + n))
+      return ":" + n;
+  }
+}
+
+// run.sh's check and the program, on Qt's xcb platform, say the same line.
+TEST(DisplayCheck, TheCheckAndTheProgramSayWhyTheDisplayCannotBeReached) {
+  const std::string unused = UnusedDisplay();
+  struct Case {
+    std::string environment;
+    std::string problem;
+  };
+  const Case cases[] = {
+      {"-u DISPLAY", "DISPLAY is not set"},
+      {"DISPLAY=", "DISPLAY is empty"},
+      {"DISPLAY=" + unused, "no X server answers at DISPLAY=" + unused},
+  };
+  for (const Case& c : cases) {
+    const Result check = RunInSource("env " + c.environment + " scripts/check-display.sh");
+    ExpectNoDisplayLine(check, c.problem, "check, " + c.environment);
+    const Result program = RunInSource("env -u QT_QPA_PLATFORM " + c.environment + " '" GARVEL_PROGRAM "'");
+    ExpectNoDisplayLine(program, c.problem, "program, " + c.environment);
+    EXPECT_EQ(program.err, check.err) << c.environment;
+  }
+}
+
+TEST(DisplayCheck, TheProgramOnAnotherPlatformNeedsNoDisplay) {
+  const Result result = RunInSource("env -u DISPLAY QT_QPA_PLATFORM=offscreen timeout 1 '" GARVEL_PROGRAM "'");
+  EXPECT_EQ(result.status, 124);  // still running when stopped
+  EXPECT_EQ(result.err.find("needs an X display"), std::string::npos) << result.err;
 }
 
 // The first run's set-up in a program folder and a sample folder of a test's own.
