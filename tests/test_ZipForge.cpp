@@ -117,6 +117,24 @@ TEST(ZipForge, DeclaredSizesBeyondTheDeflateRatioAreRefusedAtOnce) {
   }
 }
 
+// An entry that inflates to more than it declares is refused once its
+// output would pass the declared size: the stream never holds more.
+TEST(ZipForge, InflatingPastTheDeclaredSizeStopsThere) {
+  constexpr uint32_t kPiece = 256 * 1024;  // the pieces an entry is inflated in
+  const std::string good = MakeZipImage({{"z", std::string(4 << 20, 'z')}});
+  for (const uint32_t declared : {1000u, kPiece + 1000}) {
+    std::string bytes = good;
+    PatchU32(bytes, SoleCentralEntry(bytes, "z") + 24, declared);
+    const auto image = MemoryStreamOf(bytes);
+    TZipForge zip;
+    zip.OpenArchive(image.get(), false);
+    PeakStream out;
+    EXPECT_THROW(zip.ExtractToStream("z", out), EZipError);
+    EXPECT_EQ(out.Size(), 0);
+    EXPECT_LE(out.peak, declared);
+  }
+}
+
 // Sets the address space limit to what the process uses now plus spare bytes.
 bool LimitAddressSpace(rlim_t spare) {
   std::ifstream status("/proc/self/status");
