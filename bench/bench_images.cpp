@@ -53,36 +53,8 @@ Figure InChild(const std::function<bool()>& work) {
 constexpr int kTgaSide = 4096;
 constexpr int kTgaRuns = 5;
 
-// A 32-bit run-length TGA of the picture (RGBA bytes, top row first): its 8
-// pixel blocks stored by turns as a run of the block's first pixel and as
-// raw pixels.
-std::string TgaRunLengthImage(int width, int height, const std::string& rgba) {
-  TgaHeader header;
-  header.imageType = 10;
-  header.depth = 32;
-  header.width = width;
-  header.height = height;
-  std::string bytes = TgaHeaderBytes(header);
-  auto pixel = [&](int x, int y) {
-    const size_t at = (static_cast<size_t>(y) * width + x) * 4;
-    return TgaPixel(static_cast<uint8_t>(rgba[at]), static_cast<uint8_t>(rgba[at + 1]),
-                    static_cast<uint8_t>(rgba[at + 2]), static_cast<uint8_t>(rgba[at + 3]), 32);
-  };
-  for (int y = height - 1; y >= 0; --y)
-    for (int x = 0; x < width; x += 8) {
-      if (x / 8 % 2 == 0) {
-        bytes += TgaRun(8, pixel(x, y));
-        continue;
-      }
-      std::vector<std::string> raw;
-      for (int i = 0; i < 8; ++i) raw.push_back(pixel(x + i, y));
-      bytes += TgaRaw(raw);
-    }
-  return bytes;
-}
-
 void BenchTgaDecoding(COpenGL& renderer, TempDir& dir) {
-  const std::string rgba = PatternRGBA(kTgaSide, kTgaSide);
+  const std::string rgba = NoisyPatternRGBA(kTgaSide, kTgaSide);
   const struct {
     const char* name;
     std::string bytes;
