@@ -104,12 +104,12 @@ Figures Measure(const std::string& dir, int cars, int entries) {
   return figures;
 }
 
-// One ExtractFile after an Open of an archive of the most entries a ZIP
-// directory counts, each extraction on a freshly opened archive.
 struct Single {
   double extract = 0, unzip = 0;
 };
 
+// One ExtractFile from an archive of the most entries a ZIP directory counts,
+// each on a freshly opened archive, the Open not timed.
 Single MeasureSingle(const std::string& dir) {
   constexpr int kMostEntries = 65535;
   const std::string archive = dir + "most.ar";
