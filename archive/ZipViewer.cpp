@@ -103,9 +103,10 @@ size_t PairCount(const TZipFileHeaders& headers, const TZipDirectories& director
 
 template <typename Record>
 void SortByName(std::vector<std::unique_ptr<Record>>& list, int (*compare)(const Record&, const Record&)) {
-  // Stable, so that records of equal name keep their pairing.
-  std::stable_sort(list.begin(), list.end(),
-                   [compare](const auto& a, const auto& b) { return compare(*a, *b) < 0; });
+  const auto byName = [compare](const auto& a, const auto& b) { return compare(*a, *b) < 0; };
+  // Stable, so that records of equal name keep their pairing; so a list in
+  // order stays as it is.
+  if (!std::is_sorted(list.begin(), list.end(), byName)) std::stable_sort(list.begin(), list.end(), byName);
 }
 
 // Copies of the archive's records that the package does not replace, then
@@ -228,6 +229,7 @@ void TMyZIP::ClearLists() {
   FileHeaders.clear();
   FileDirectories.clear();
   directoryComplete_ = false;  // the lists no longer describe the archive
+  ForgetOrder();
 }
 
 bool TMyZIP::Open(const std::string& path) {
@@ -457,6 +459,89 @@ bool TMyZIP::IsOnTheList(const std::string& name, const TStringList* patterns) {
   });
 }
 
+namespace {
+
+// A held name as the patterns are matched against it: up to its first zero
+// byte, in upper case.
+std::string ComparedName(const char* fileName) {
+  return UpperCase(std::string(fileName, strnlen(fileName, MaxZipNameLength + 1)));
+}
+
+// What a list of patterns without "*" and "?" matches: the names equal to
+// one of these. A pattern longer than the matching buffer matches nothing,
+// and a zero byte ends a pattern. None when a pattern holds a wildcard.
+std::optional<std::vector<std::string>> ExactNames(const TStringList& patterns) {
+  std::vector<std::string> names;
+  for (const std::string& pattern : patterns) {
+    if (pattern.size() > MaxZipNameLength) continue;
+    std::string name = UpperCase(pattern.substr(0, pattern.find('\0')));
+    if (name.find_first_of("*?") != std::string::npos) return std::nullopt;
+    names.push_back(std::move(name));
+  }
+  return names;
+}
+
+}  // namespace
+
+TMyZIP::ListsShape TMyZIP::Shape() const {
+  return {FileHeaders.size(), FileDirectories.size(), FileHeaders.data(), FileDirectories.data()};
+}
+
+void TMyZIP::PutInNameOrder() {
+  if (InKnownOrder()) return;
+  ForgetOrder();
+  SortByName(FileDirectories, CompareDirectories);
+  SortByName(FileHeaders, CompareFileHeaders);
+  orderedShape_ = Shape();
+}
+
+void TMyZIP::ForgetOrder() {
+  orderedShape_.reset();
+  positionsByName_.reset();
+}
+
+std::vector<size_t> TMyZIP::Selection(const TStringList* patterns, bool wanted) {
+  std::vector<size_t> matched;
+  if (patterns != nullptr) {
+    const std::optional<std::vector<std::string>> names = ExactNames(*patterns);
+    matched = names && InKnownOrder() ? MatchedByIndex(*names) : MatchedByScan(*patterns);
+  }
+  if (wanted) return matched;
+  std::vector<size_t> others;
+  auto next = matched.begin();
+  for (size_t i = 0; i < PairCount(FileHeaders, FileDirectories); ++i) {
+    if (next != matched.end() && *next == i)
+      ++next;
+    else
+      others.push_back(i);
+  }
+  return others;
+}
+
+std::vector<size_t> TMyZIP::MatchedByIndex(const std::vector<std::string>& comparedNames) {
+  if (!positionsByName_) {
+    positionsByName_.emplace();
+    positionsByName_->reserve(FileHeaders.size());
+    for (size_t i = 0; i < FileHeaders.size(); ++i) positionsByName_->emplace(ComparedName(FileHeaders[i]->FileName), i);
+  }
+  std::vector<size_t> matched;
+  for (const std::string& name : comparedNames) {
+    const auto [first, last] = positionsByName_->equal_range(name);
+    for (auto at = first; at != last; ++at)
+      if (at->second < PairCount(FileHeaders, FileDirectories)) matched.push_back(at->second);
+  }
+  std::sort(matched.begin(), matched.end());
+  matched.erase(std::unique(matched.begin(), matched.end()), matched.end());
+  return matched;
+}
+
+std::vector<size_t> TMyZIP::MatchedByScan(const TStringList& patterns) const {
+  std::vector<size_t> matched;
+  for (size_t i = 0; i < PairCount(FileHeaders, FileDirectories); ++i)
+    if (IsOnTheList(FileHeaders[i]->FileName, &patterns)) matched.push_back(i);
+  return matched;
+}
+
 void TMyZIP::CopyData(TStream& source, uint32_t offset, uint32_t count, TStream& dest) {
   if (count == 0) return;
   source.SetPosition(offset);
@@ -479,20 +564,15 @@ void CopyEntry(TStream& source, TZipFileHeader& header, TZipDirectory& entry, TS
 
 void TMyZIP::CopyFilesEntries(TStream& source, TStream& dest, int& count, const TStringList* patterns,
                               bool wanted) {
-  SortByName(FileDirectories, CompareDirectories);
-  SortByName(FileHeaders, CompareFileHeaders);
-  for (size_t i = 0; i < PairCount(FileHeaders, FileDirectories); ++i) {
-    if (IsOnTheList(FileHeaders[i]->FileName, patterns) != wanted) continue;
+  PutInNameOrder();
+  for (const size_t i : Selection(patterns, wanted)) {
     CopyEntry(source, *FileHeaders[i], *FileDirectories[i], dest);
     ++count;
   }
 }
 
 void TMyZIP::CopyDirEntries(TStream& dest, const TStringList* patterns, bool wanted) {
-  for (size_t i = 0; i < PairCount(FileHeaders, FileDirectories); ++i) {
-    const TZipDirectory& entry = *FileDirectories[i];
-    if (IsOnTheList(entry.FileName, patterns) == wanted) WriteDirectory(dest, entry);
-  }
+  for (const size_t i : Selection(patterns, wanted)) WriteDirectory(dest, *FileDirectories[i]);
 }
 
 void TMyZIP::WriteSelection(TStream& source, TStream& dest, const TStringList* patterns, bool wanted) {

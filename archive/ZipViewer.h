@@ -7,8 +7,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class TStream;
@@ -151,6 +153,9 @@ public:
                          TZipFileHeaders& headers, TZipDirectories& directories);
   static void MergeDirs(TStream& dest, TZipDirectories& directories);
 
+  // Other code only reads them. This object remembers their name order and
+  // where each name stands until an open, ClearLists or a change of a
+  // list's length or storage; only it renames or reorders records in place.
   TZipFileHeaders FileHeaders;
   TZipDirectories FileDirectories;
   TZIPEnd ZipEnd;
@@ -159,8 +164,31 @@ public:
   TFileIdentity Identity;  // of the file that the last open by path read
 
 private:
+  // What tells that the lists still hold the records they held: their
+  // lengths and storage.
+  struct ListsShape {
+    size_t headerCount = 0, directoryCount = 0;
+    const void* headers = nullptr;
+    const void* directories = nullptr;
+    bool operator==(const ListsShape&) const = default;
+  };
+  ListsShape Shape() const;
+  bool InKnownOrder() const { return orderedShape_ == Shape(); }
+  // Sorts each list that is not in name order, and remembers that both are.
+  void PutInNameOrder();
+  void ForgetOrder();
+
+  // Ascending positions of the paired entries whose pattern-list test equals wanted.
+  std::vector<size_t> Selection(const TStringList* patterns, bool wanted);
+  std::vector<size_t> MatchedByIndex(const std::vector<std::string>& comparedNames);
+  std::vector<size_t> MatchedByScan(const TStringList& patterns) const;
+
   // Writes the selected entries, their directory and the end record into dest.
   void WriteSelection(TStream& source, TStream& dest, const TStringList* patterns, bool wanted);
 
   bool directoryComplete_ = false;
+  // The shape of the lists when they were last in name order.
+  std::optional<ListsShape> orderedShape_;
+  // Positions in the ordered lists by compared name, built on first use.
+  std::optional<std::unordered_multimap<std::string, size_t>> positionsByName_;
 };

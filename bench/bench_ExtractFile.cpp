@@ -1,7 +1,7 @@
 // ExtractFile of a 300 MB stored and a 300 MB deflated entry: wall time and
 // peak resident memory of a process that opens the archive and extracts the
-// one entry (bench_ARArchive_op extract), against 2.5 x (compressed +
-// uncompressed size) + 16 MB.
+// one entry (bench_ARArchive_op extract), against the goal of 1.25 x
+// (compressed + uncompressed size) + 16 MB.
 //
 //   bench_ExtractFile [directory]   (default: a fresh directory under /tmp)
 //
@@ -62,16 +62,19 @@ void Bench(const std::string& op, const std::string& dir) {
   std::printf("Fastest of %d runs; peak resident memory of the extracting process.\n", kMeasuredRuns);
   std::printf("%-20s %10s %10s %10s %10s %10s %6s\n", "entry", "stored MB", "size MB", "time ms", "peak MB",
               "goal MB", "ratio");
+  bool met = true;
   for (const auto& entry : zip.FileDirectories) {
     const std::string name(entry->Name());
     const double compressed = entry->CompressedSize;
     const double size = entry->UncompressedSize;
     const Figure figure = Measure({op, "extract", archivePath, name});
     const double peak = figure.peakKilobytes * 1024.0;
-    const double goal = 2.5 * (compressed + size) + 16 * 1024 * 1024;
+    const double goal = 1.25 * (compressed + size) + 16 * 1024 * 1024;
+    met = met && peak <= goal;
     std::printf("%-20s %10.1f %10.1f %10.1f %10.1f %10.1f %6.2f\n", name.c_str(), compressed / 1e6, size / 1e6,
                 figure.seconds * 1000, peak / 1e6, goal / 1e6, peak / (compressed + size));
   }
+  std::printf("peak at most 1.25 x (stored + size) + 16 MB: %s\n", met ? "met" : "NOT MET");
   std::filesystem::remove(archivePath);
 }
 

@@ -3,7 +3,12 @@
 // each announcing 16,384 x 16,384 pixels (a 1 GiB RGBA image). Every decoding
 // runs in a process of its own; its peak is given above that of a process
 // that decodes nothing.
+//
+// Then the time of decoding 4096 x 4096 TGA files (DecodeImage, its temporary
+// file included) against ImageMagick's convert to raw RGBA, process start
+// included.
 
+#include "bench/FastestRun.h"
 #include "rtl/Files.h"
 #include "rtl/Streams.h"
 #include "support/ImageMagick.h"
@@ -16,6 +21,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <sys/resource.h>
@@ -42,6 +48,37 @@ Figure InChild(const std::function<bool()>& work) {
   wait4(child, &status, 0, &usage);
   return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), usage.ru_maxrss,
           WIFEXITED(status) && WEXITSTATUS(status) == 0};
+}
+
+constexpr int kTgaSide = 4096;
+constexpr int kTgaRuns = 5;
+
+void BenchTgaDecoding(COpenGL& renderer, TempDir& dir) {
+  const std::string rgba = NoisyPatternRGBA(kTgaSide, kTgaSide);
+  const struct {
+    const char* name;
+    std::string bytes;
+  } images[] = {
+      {"TGA 24-bit uncompressed", TgaImage(kTgaSide, kTgaSide, rgba)},
+      {"TGA 32-bit run-length", TgaRunLengthImage(kTgaSide, kTgaSide, rgba)},
+  };
+  std::printf("\n%d x %d TGA to RGBA, fastest of %d runs:\n", kTgaSide, kTgaSide, kTgaRuns);
+  for (const auto& image : images) {
+    const std::string file = dir.File("bench.tga");
+    WriteWholeFile(file, image.bytes);
+    auto stream = MemoryStreamOf(image.bytes);
+    int width = 0, height = 0;
+    const double ours = FastestSeconds(kTgaRuns, [&] {
+      if (renderer.DecodeImage(stream, &width, &height, kTextureTGA) == nullptr) std::fprintf(stderr, "not decoded\n");
+    });
+    const std::string command = "/usr/bin/convert '" + file + "' -depth 8 rgba:/dev/null";
+    const double convert = FastestSeconds(kTgaRuns, [&] {
+      if (std::system(command.c_str()) != 0) std::fprintf(stderr, "convert failed\n");
+    });
+    const double ratio = ours / convert;
+    std::printf("%-24s DecodeImage %7.1f ms | convert %7.1f ms | ratio %.2f (goal: at most 0.8): %s\n", image.name,
+                ours * 1000, convert * 1000, ratio, ratio <= 0.8 ? "met" : "NOT MET");
+  }
 }
 
 }  // namespace
@@ -86,5 +123,6 @@ int main() {
                 image.bytes.size(), figure.done ? "decoded," : "refused,",
                 static_cast<double>(figure.peakKilobytes - idle.peakKilobytes) / 1024, figure.seconds);
   }
+  BenchTgaDecoding(renderer, dir);
   return 0;
 }

@@ -1,6 +1,7 @@
 // Frame time of the 3D view for a large textured model, and JPEG decoding
 // against libjpeg-turbo's djpeg. Run it on an X server (xvfb-run).
 
+#include "bench/FastestRun.h"
 #include "model/Uni3D.h"
 #include "rtl/Files.h"
 #include "rtl/Streams.h"
@@ -25,18 +26,6 @@ using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// The least of several timings of work.
-template <typename Work>
-double Best(int runs, Work work) {
-  double best = 1e9;
-  for (int i = 0; i < runs; ++i) {
-    const auto start = Clock::now();
-    work();
-    best = std::min(best, Seconds(start));
-  }
-  return best;
 }
 
 // A 2048 x 2048 JPEG of smooth shades and fine detail, made by ImageMagick.
@@ -101,13 +90,13 @@ int main() {
   renderer.tempFile = directory + "bench_tempOGL.tmp";
   auto stream = FileStream(jpeg);
   int width = 0, height = 0;
-  const double decode = Best(7, [&] { renderer.DecodeImage(stream, &width, &height, kTextureJPEG); });
+  const double decode = FastestSeconds(7, [&] { renderer.DecodeImage(stream, &width, &height, kTextureJPEG); });
   const std::string djpegCommand = "djpeg -outfile /dev/null '" + jpeg + "'";
-  const double djpeg = Best(7, [&] {
+  const double djpeg = FastestSeconds(7, [&] {
     if (std::system(djpegCommand.c_str()) != 0) std::fprintf(stderr, "djpeg failed\n");
   });
   // djpeg runs as a process: its start-up, measured on an empty command, is taken off.
-  const double start = Best(7, [] {
+  const double start = FastestSeconds(7, [] {
     if (std::system("djpeg -version 2>/dev/null") < 0) std::fprintf(stderr, "no shell\n");
   });
   std::printf("JPEG %dx%d: DecodeImage %.1f ms, djpeg %.1f ms (%.1f ms of it process start), "

@@ -1,6 +1,7 @@
 #include "rtl/Exceptions.h"
 #include "rtl/Files.h"
 #include "rtl/Streams.h"
+#include "support/MemoryStream.h"
 #include "support/TempDir.h"
 
 #include <chrono>
@@ -38,6 +39,36 @@ TEST(MemoryStream, CopyFromRaisesWhenTheSourceIsShort) {
   EXPECT_THROW(destination.CopyFrom(source, 2), EReadError);
   EXPECT_EQ(destination.CopyFrom(source, 0), 6);  // 0: the whole source
   EXPECT_EQ(destination.Size(), 9);
+}
+
+// Written in pieces past the sizes that the allocator keeps on its heap, the
+// stream keeps every byte; what it gains by a larger size is zero, and a
+// stream moved from is empty.
+TEST(MemoryStream, KeepsItsBytesAsItGrowsShrinksAndMoves) {
+  TMemoryStream stream;
+  std::string expected;
+  for (size_t piece = 1; expected.size() < (40u << 20); piece = piece * 7 % 1'000'003 + 1) {
+    const std::string bytes(piece, static_cast<char>('a' + piece % 26));
+    stream.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+    expected += bytes;
+  }
+  EXPECT_TRUE(BytesOf(stream) == expected);
+  stream.SetSize(3);
+  stream.SetSize(6);
+  EXPECT_EQ(BytesOf(stream), expected.substr(0, 3) + std::string(3, '\0'));
+  EXPECT_EQ(stream.Position(), 3);
+
+  TMemoryStream moved(std::move(stream));
+  EXPECT_EQ(BytesOf(moved), expected.substr(0, 3) + std::string(3, '\0'));
+  EXPECT_EQ(stream.Size(), 0);
+  EXPECT_EQ(stream.Position(), 0);
+  stream = std::move(moved);
+  EXPECT_EQ(stream.Size(), 6);
+  EXPECT_EQ(moved.Size(), 0);
+  stream.Clear();
+  EXPECT_EQ(stream.Size(), 0);
+  stream.WriteBuffer("again", 5);
+  EXPECT_EQ(BytesOf(stream), "again");
 }
 
 TEST(FileStream, CreateWriteReopenRead) {

@@ -89,6 +89,27 @@ TEST(LoadTex, DecodesThePixelLayouts) {
   }
 }
 
+// Indices and pixels share the output buffer: an image of 5 x 4 pixels, each
+// of its own palette entry and alpha, comes out whole.
+TEST(LoadTex, PaletteImagesDecodeEveryPixelInTheirOneBuffer) {
+  std::vector<std::array<uint8_t, 4>> palette(256);
+  for (size_t k = 0; k < palette.size(); ++k)
+    palette[k] = {static_cast<uint8_t>(k), static_cast<uint8_t>(k + 1), static_cast<uint8_t>(k + 2),
+                  static_cast<uint8_t>(255 - k)};
+  std::vector<uint8_t> indices;
+  Bytes expected;
+  for (int i = 0; i < 20; ++i) {
+    indices.push_back(static_cast<uint8_t>(i * 53 + 7));
+    const auto& entry = palette[indices.back()];
+    expected.insert(expected.end(), {entry[2], entry[1], entry[0], entry[3]});
+  }
+  for (const uint16_t type : {kTexPalette, kTexPalette14}) {
+    const Decoded decoded = Decode(TexFile(5, 4, type, TexPaletteData(palette, indices)));
+    ASSERT_TRUE(decoded.loaded);
+    EXPECT_EQ(decoded.pixels, expected) << "type " << type;
+  }
+}
+
 TEST(LoadTex, ShortFilesFillWith255OrZero) {
   std::vector<std::array<uint8_t, 4>> palette(2);
   palette[1] = {10, 20, 30, 40};

@@ -32,6 +32,12 @@ std::string Flipped(const std::string& rgba, int width, int height) {
   return flipped;
 }
 
+// The picture with every alpha byte 255.
+std::string Opaque(std::string rgba) {
+  for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = '\xFF';
+  return rgba;
+}
+
 std::string Px(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
   return {static_cast<char>(r), static_cast<char>(g), static_cast<char>(b), static_cast<char>(a)};
 }
@@ -138,6 +144,11 @@ INSTANTIATE_TEST_SUITE_P(
         TgaCase{"RunLengthCutAfterARun",
                 TgaHeaderBytes(Header(10, 2, 2, 32)) + TgaRun(1, TgaPixel(1, 2, 3, 4, 32)), 0, 2, 2,
                 Px(255, 255, 255, 255) + Px(255, 255, 255, 255) + Px(1, 2, 3, 4) + Px(255, 255, 255, 255)},
+        // Files of more bytes than the reader takes in at once.
+        TgaCase{"LargerThanTheReadBuffer", TgaImage(256, 160, NoisyPatternRGBA(256, 160)), 0, 256, 160,
+                Opaque(NoisyPatternRGBA(256, 160))},
+        TgaCase{"RunLengthLargerThanTheReadBuffer", TgaRunLengthImage(256, 160, NoisyPatternRGBA(256, 160)), 0, 256,
+                160, NoisyPatternRGBA(256, 160)},
         TgaCase{"RunLengthOfWidthZeroEndsAtOnce", TgaHeaderBytes(Header(10, 0, 5, 24)), 0, 0, 5, ""},
         TgaCase{"RunLengthOfHeightZeroEndsAtOnce", TgaHeaderBytes(Header(10, 4, 0, 32)), 0, 4, 0, ""},
         TgaCase{"ImageType1", TgaHeaderBytes(Header(1, 1, 1, 24)) + kBlue, -1, 0, 0, ""},

@@ -95,6 +95,21 @@ public:
   int64_t peak = 0;
 };
 
+// The largest size that the stream reached while the sole entry "z" of the
+// image, its declared size changed, was extracted and refused; nothing of it
+// stays in the stream.
+int64_t PeakOfRefusedExtraction(const std::string& image, uint32_t declared) {
+  std::string bytes = image;
+  PatchU32(bytes, SoleCentralEntry(bytes, "z") + 24, declared);
+  const auto lying = MemoryStreamOf(bytes);
+  TZipForge zip;
+  zip.OpenArchive(lying.get(), false);
+  PeakStream out;
+  EXPECT_THROW(zip.ExtractToStream("z", out), EZipError);
+  EXPECT_EQ(out.Size(), 0);
+  return out.peak;
+}
+
 // An entry that declares more than deflate can yield from data of its size is
 // refused before anything is inflated; one that yields less than it declares
 // fails after inflating, and what it yielded is cut off again.
@@ -104,17 +119,17 @@ TEST(ZipForge, DeclaredSizesBeyondTheDeflateRatioAreRefusedAtOnce) {
   const size_t central = SoleCentralEntry(good, "z");
   const uint32_t utmost = LittleEndianU32(reinterpret_cast<const uint8_t*>(good.data() + central + 20)) * 1032 + 1032;  // deflate's largest ratio
   ASSERT_GT(utmost, zeros.size());
-  for (const uint32_t declared : {utmost, utmost + 1}) {
-    std::string bytes = good;
-    PatchU32(bytes, central + 24, declared);
-    const auto image = MemoryStreamOf(bytes);
-    TZipForge zip;
-    zip.OpenArchive(image.get(), false);
-    PeakStream out;
-    EXPECT_THROW(zip.ExtractToStream("z", out), EZipError);
-    EXPECT_EQ(out.Size(), 0);
-    EXPECT_EQ(out.peak, declared == utmost ? static_cast<int64_t>(zeros.size()) : 0) << declared;
-  }
+  for (const uint32_t declared : {utmost, utmost + 1})
+    EXPECT_EQ(PeakOfRefusedExtraction(good, declared), declared == utmost ? static_cast<int64_t>(zeros.size()) : 0)
+        << declared;
+}
+
+// An entry that inflates to more than it declares is refused once its
+// output would pass the declared size: the stream never holds more.
+TEST(ZipForge, InflatingPastTheDeclaredSizeStopsThere) {
+  constexpr uint32_t kPiece = 256 * 1024;  // the pieces an entry is inflated in
+  const std::string good = MakeZipImage({{"z", std::string(4 << 20, 'z')}});
+  for (const uint32_t declared : {1000u, kPiece + 1000}) EXPECT_LE(PeakOfRefusedExtraction(good, declared), declared);
 }
 
 // Sets the address space limit to what the process uses now plus spare bytes.

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <set>
 
 namespace {
 
@@ -263,6 +264,119 @@ TEST(ZipViewerExtract, WritesMatchingEntriesInNameOrder) {
     EXPECT_EQ(nothing.Size(), 22);
   }
   EXPECT_FALSE(zip.Extract(&all, static_cast<TStream*>(nullptr)));
+}
+
+using StoredEntries = std::vector<std::pair<std::string, std::string>>;
+
+// What the matching of every entry name against the patterns selects from
+// the lists as they stand: name and stored bytes, in list order.
+StoredEntries Scanned(const TMyZIP& zip, const std::string& archive, const TStringList* patterns, bool wanted) {
+  StoredEntries selected;
+  for (const auto& header : zip.FileHeaders)
+    if (TMyZIP::IsOnTheList(header->FileName, patterns) == wanted)
+      selected.emplace_back(header->Name(), archive.substr(header->DataOffset, header->CompressedSize));
+  return selected;
+}
+
+StoredEntries Extracted(TMyZIP& zip, const std::vector<std::string>& patterns) {
+  const TStringList list = Patterns(patterns);
+  TMemoryStream image;
+  zip.Extract(&list, &image);
+  return ReadStoredEntries(BytesOf(image));
+}
+
+// Extraction and deletion select exactly the entries that matching each
+// name selects, whether the patterns are looked up by name or matched.
+TEST(ZipViewerExtract, SelectsWhatMatchingEveryNameSelects) {
+  const std::string long300 = "tune/" + std::string(295, 'l');
+  const std::string archive = MakeZipImage({
+      {"tune/b.txt", "b1", false},
+      {"texture/c.tex", "c", false},
+      {"Tune/B.TXT", "b2", false},  // the same name once held in lower case
+      {"texture/\xC9.tex", "E", false},
+      {"tune/b.txt", "b3", false},
+      {"texture/\xE9.tex", "e", false},
+      {long300, "long", false},
+      {"tune/a.txt", "a", false},
+      {std::string("tune/z\0z.txt", 12), "zero", false},  // compared up to its zero byte
+      {"tune/a", "short a", false},
+  });
+  const auto stream = MemoryStreamOf(archive);
+  TMyZIP zip;
+  ASSERT_TRUE(zip.Open(stream.get()));
+  const std::vector<std::vector<std::string>> cases = {
+      {"tune/b.txt"},
+      {"TUNE/B.TXT", "texture/C.tex"},
+      {"texture/\xE9.TEX"},  // ASCII letters only ignore case
+      {long300.substr(0, 255)},
+      {long300},
+      {std::string(256, 'a')},
+      {std::string("tune/a.txt\0", 11) + std::string(250, 'x')},  // too long, however it ends
+      {std::string("tune/a.txt\0zzz", 14)},
+      {std::string("tune/a\0*", 8)},
+      {"tune/z"},
+      {"tune/a.txt", "tune/a.txt", "tune/a"},
+      {"tune/a.txt", "texture/*.tex"},
+      {"TUNE/?.TXT"},
+      {"absent", "tune/b.txt*"},
+      {""},
+      {},
+  };
+  for (const bool reopened : {true, false}) {
+    for (const auto& patterns : cases) {
+      if (reopened) {
+        ASSERT_TRUE(zip.Open(stream.get()));
+      }
+      const TStringList list = Patterns(patterns);
+      TMemoryStream image, rest;
+      ASSERT_TRUE(zip.Extract(&list, &image));
+      EXPECT_EQ(ReadStoredEntries(BytesOf(image)), Scanned(zip, archive, &list, true)) << patterns.size();
+      ASSERT_TRUE(zip.DeleteEntries(&list, rest));
+      EXPECT_EQ(ReadStoredEntries(BytesOf(rest)), Scanned(zip, archive, &list, false)) << patterns.size();
+    }
+  }
+  EXPECT_EQ(Extracted(zip, {"tune/b.txt"}), (StoredEntries{{"tune/b.txt", "b1"}, {"tune/b.txt", "b2"}, {"tune/b.txt", "b3"}}));
+}
+
+// Whatever replaced or reordered the lists since the last extraction, the
+// next one finds the records that are there now.
+TEST(ZipViewerExtract, LookupsFollowReopensAndReorderedLists) {
+  const auto first = MemoryStreamOf(MakeZipImage({{"b.txt", "first b", false}, {"a.txt", "first a", false}}));
+  const auto second = MemoryStreamOf(MakeZipImage({{"c.txt", "second c", false}, {"b.txt", "second b", false}}));
+  TMyZIP zip;
+  ASSERT_TRUE(zip.Open(first.get()));
+  EXPECT_EQ(Extracted(zip, {"b.txt"}), (StoredEntries{{"b.txt", "first b"}}));
+  ASSERT_TRUE(zip.Open(second.get()));
+  EXPECT_EQ(Extracted(zip, {"b.txt"}), (StoredEntries{{"b.txt", "second b"}}));
+  EXPECT_EQ(Extracted(zip, {"a.txt"}), StoredEntries{});
+
+  // A copy of the last pair appended to the lists: out of order, sorted again.
+  zip.FileHeaders.push_back(std::make_unique<TZipFileHeader>(*zip.FileHeaders.front()));
+  zip.FileDirectories.push_back(std::make_unique<TZipDirectory>(*zip.FileDirectories.front()));
+  EXPECT_EQ(Extracted(zip, {"c.txt"}), (StoredEntries{{"c.txt", "second c"}}));
+  EXPECT_EQ(Names(zip), (std::vector<std::string>{"b.txt", "b.txt", "c.txt"}));
+  EXPECT_EQ(Extracted(zip, {"B.TXT"}), (StoredEntries{{"b.txt", "second b"}, {"b.txt", "second b"}}));
+}
+
+// A walk by position that extracts on its way sees the records of the open,
+// in name order from the first extraction on, each at its address.
+TEST(ZipViewerExtract, AWalkThatExtractsSeesTheSameRecords) {
+  const auto stream = MemoryStreamOf(MakeZipImage({{"c", "c"}, {"a", "a"}, {"d", "d"}, {"b", "b"}}));
+  TMyZIP zip;
+  ASSERT_TRUE(zip.Open(stream.get()));
+  const std::set<const TZipDirectory*> records = [&] {
+    std::set<const TZipDirectory*> opened;
+    for (const auto& entry : zip.FileDirectories) opened.insert(entry.get());
+    return opened;
+  }();
+  std::vector<std::string> walked;
+  for (size_t i = 0; i < zip.FileDirectories.size(); ++i) {
+    const TZipDirectory* entry = zip.FileDirectories[i].get();
+    EXPECT_EQ(records.count(entry), 1u);
+    walked.emplace_back(entry->Name());
+    EXPECT_EQ(Extracted(zip, {walked.back()}).size(), 1u);
+  }
+  EXPECT_EQ(walked, (std::vector<std::string>{"c", "b", "c", "d"}));
 }
 
 TEST(ZipViewerMerge, ReplacesAndAddsAndKeepsOtherEntriesRaw) {

@@ -310,25 +310,39 @@ std::unique_ptr<unsigned char[]> COpenGL::DecodeJPEG(TMemoryStream& stream, int*
 
 namespace {
 
-// Bytes of a file one at a time; past the end every byte is 255.
+// Bytes of a file one at a time, read in blocks into a buffer of its own;
+// past the end every byte is 255.
 class ByteReader {
 public:
   explicit ByteReader(FILE* file) : file_(file) {}
   int Byte() {
-    const int c = std::getc(file_);
-    if (c != EOF) return c;
-    ended_ = true;
-    return 255;
+    if (next_ == end_ && !Refill()) {
+      ended_ = true;
+      return 255;
+    }
+    return *next_++;
   }
   int Word() {
     const int low = Byte();
     return low | Byte() << 8;
   }
+  void Skip(int count) {
+    for (int i = 0; i < count; ++i) Byte();
+  }
   // True once a byte was asked for past the end.
   bool Ended() const { return ended_; }
 
 private:
+  bool Refill() {
+    next_ = buffer_;
+    end_ = buffer_ + std::fread(buffer_, 1, sizeof buffer_, file_);
+    return next_ != end_;
+  }
+
   FILE* file_;
+  unsigned char buffer_[64 * 1024];
+  const unsigned char* next_ = buffer_;
+  const unsigned char* end_ = buffer_;
   bool ended_ = false;
 };
 
@@ -427,7 +441,7 @@ int LoadTGA(std::string path, unsigned char** buffer, int* width, int* height, i
   if (height != nullptr) *height = h;
   const size_t pixels = static_cast<size_t>(w) * h;
   auto image = std::make_unique_for_overwrite<unsigned char[]>(pixels * 4);
-  if (idLength != 0) std::fseek(file.get(), idLength, SEEK_CUR);
+  in.Skip(idLength);
   BottomUpWriter out(image.get(), w, h);
   if (imageType == 2)
     ReadUncompressed(in, pixelDepth, out, pixels);

@@ -5,14 +5,17 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
 #include <sys/file.h>
 #include <optional>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -71,10 +74,24 @@ int64_t TStream::CopyFrom(TStream& source, int64_t count) {
 
 // --- TMemoryStream ---
 
+void TMemoryStream::FreeBlock::operator()(uint8_t* block) const { std::free(block); }
+
+TMemoryStream::TMemoryStream(TMemoryStream&& other) noexcept
+    : data_(std::move(other.data_)), size_(std::exchange(other.size_, 0)),
+      capacity_(std::exchange(other.capacity_, 0)), position_(std::exchange(other.position_, 0)) {}
+
+TMemoryStream& TMemoryStream::operator=(TMemoryStream&& other) noexcept {
+  data_ = std::move(other.data_);
+  size_ = std::exchange(other.size_, 0);
+  capacity_ = std::exchange(other.capacity_, 0);
+  position_ = std::exchange(other.position_, 0);
+  return *this;
+}
+
 int64_t TMemoryStream::Read(void* buffer, int64_t count) {
-  if (count <= 0 || position_ >= Size()) return 0;
-  const int64_t n = std::min(count, Size() - position_);
-  std::memcpy(buffer, data_.data() + position_, static_cast<size_t>(n));
+  if (count <= 0 || position_ >= size_) return 0;
+  const int64_t n = std::min(count, size_ - position_);
+  std::memcpy(buffer, data_.get() + position_, static_cast<size_t>(n));
   position_ += n;
   return n;
 }
@@ -82,27 +99,40 @@ int64_t TMemoryStream::Read(void* buffer, int64_t count) {
 int64_t TMemoryStream::Write(const void* buffer, int64_t count) {
   if (count <= 0) return 0;
   const int64_t end = position_ + count;
-  if (end > Size()) data_.resize(static_cast<size_t>(end));
-  std::memcpy(data_.data() + position_, buffer, static_cast<size_t>(count));
+  if (end > size_) Resize(end);
+  std::memcpy(data_.get() + position_, buffer, static_cast<size_t>(count));
   position_ = end;
   return count;
 }
 
 int64_t TMemoryStream::Seek(int64_t offset, TSeekOrigin origin) {
-  const int64_t base = origin == soBeginning ? 0 : origin == soCurrent ? position_ : Size();
+  const int64_t base = origin == soBeginning ? 0 : origin == soCurrent ? position_ : size_;
   position_ = std::max<int64_t>(0, base + offset);
   return position_;
 }
 
 void TMemoryStream::SetSize(int64_t size) {
-  data_.resize(static_cast<size_t>(std::max<int64_t>(0, size)));
-  position_ = std::min(position_, Size());
+  Resize(std::max<int64_t>(0, size));
+  position_ = std::min(position_, size_);
+}
+
+void TMemoryStream::Resize(int64_t size) {
+  if (size > capacity_) {
+    // Half as much again as held, so that writes in pieces cost few moves.
+    const int64_t capacity = std::max(size, capacity_ + capacity_ / 2);
+    auto* block = static_cast<uint8_t*>(std::realloc(data_.get(), static_cast<size_t>(capacity)));
+    if (block == nullptr) throw std::bad_alloc();
+    static_cast<void>(data_.release());  // realloc has kept or freed it
+    data_.reset(block);
+    capacity_ = capacity;
+  }
+  if (size > size_) std::memset(data_.get() + size_, 0, static_cast<size_t>(size - size_));
+  size_ = size;
 }
 
 void TMemoryStream::Clear() {
-  data_.clear();
-  data_.shrink_to_fit();
-  position_ = 0;
+  data_.reset();
+  size_ = capacity_ = position_ = 0;
 }
 
 void TMemoryStream::LoadFromStream(TStream& source) {
@@ -110,12 +140,10 @@ void TMemoryStream::LoadFromStream(TStream& source) {
   const int64_t size = source.Size();
   SetSize(size);
   position_ = 0;
-  source.ReadBuffer(data_.data(), size);
+  source.ReadBuffer(data_.get(), size);
 }
 
-void TMemoryStream::SaveToStream(TStream& destination) {
-  destination.WriteBuffer(data_.data(), Size());
-}
+void TMemoryStream::SaveToStream(TStream& destination) { destination.WriteBuffer(data_.get(), size_); }
 
 void TMemoryStream::LoadFromFile(const std::string& fileName) {
   TFileStream file(fileName, fmOpenRead | fmShareDenyWrite);

@@ -32,16 +32,23 @@ public:
   int64_t CopyFrom(TStream& source, int64_t count);
 };
 
+// Its block grows by realloc: a large block moves by remapping its pages,
+// so an old and a new copy of the bytes never take memory at once. Bytes
+// between the old end and a new one are zero.
 class TMemoryStream : public TStream {
 public:
+  TMemoryStream() = default;
+  TMemoryStream(TMemoryStream&& other) noexcept;
+  TMemoryStream& operator=(TMemoryStream&& other) noexcept;
+
   int64_t Read(void* buffer, int64_t count) override;
   int64_t Write(const void* buffer, int64_t count) override;
   int64_t Seek(int64_t offset, TSeekOrigin origin) override;
-  int64_t Size() override { return static_cast<int64_t>(data_.size()); }
+  int64_t Size() override { return size_; }
   void SetSize(int64_t size) override;
 
-  uint8_t* Memory() { return data_.data(); }
-  const uint8_t* Memory() const { return data_.data(); }
+  uint8_t* Memory() { return data_.get(); }
+  const uint8_t* Memory() const { return data_.get(); }
   void Clear();
 
   void LoadFromStream(TStream& source);  // the whole source, position 0 after
@@ -50,7 +57,15 @@ public:
   void SaveToFile(const std::string& fileName);
 
 private:
-  std::vector<uint8_t> data_;
+  struct FreeBlock {
+    void operator()(uint8_t* block) const;
+  };
+  // Makes the stream size bytes long, zero-filling what it gains.
+  void Resize(int64_t size);
+
+  std::unique_ptr<uint8_t, FreeBlock> data_;
+  int64_t size_ = 0;
+  int64_t capacity_ = 0;
   int64_t position_ = 0;
 };
 

@@ -190,6 +190,12 @@ std::map<std::string, std::string> ReadCompressedEntries(const std::string& path
   return result;
 }
 
+std::vector<std::pair<std::string, std::string>> ReadStoredEntries(const std::string& image) {
+  std::vector<std::pair<std::string, std::string>> entries;
+  for (const RawEntry& entry : ReadRawEntries(image)) entries.emplace_back(entry.name, entry.data);
+  return entries;
+}
+
 std::vector<std::string> ReadEntryNames(const std::string& path) {
   std::vector<std::string> names;
   for (const RawEntry& entry : ReadRawEntries(ReadWholeFile(path))) names.push_back(entry.name);

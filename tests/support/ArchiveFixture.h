@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct FixtureEntry {
@@ -32,6 +33,9 @@ std::map<std::string, std::string> ReadArchiveEntries(const std::string& path);
 std::map<std::string, std::string> ReadImageEntries(const std::string& image);
 // Raw compressed bytes of each entry, for "kept identical" checks.
 std::map<std::string, std::string> ReadCompressedEntries(const std::string& path);
+// Name and raw stored bytes of every entry of a ZIP image, in the order of
+// the central directory (duplicates kept).
+std::vector<std::pair<std::string, std::string>> ReadStoredEntries(const std::string& image);
 // The entry names in the order of the central directory.
 std::vector<std::string> ReadEntryNames(const std::string& path);
 bool UnzipTestPasses(const std::string& path);  // runs `unzip -tq`

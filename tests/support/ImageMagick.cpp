@@ -57,6 +57,16 @@ std::string PatternRGBA(int width, int height) {
   return rgba;
 }
 
+std::string NoisyPatternRGBA(int width, int height) {
+  std::string rgba = PatternRGBA(width, height);
+  unsigned noise = 12345;
+  for (size_t i = 0; i < rgba.size(); ++i) {
+    noise = noise * 1103515245 + 12345;
+    if (i / 4 % static_cast<size_t>(width) / 8 % 2 == 1) rgba[i] = static_cast<char>(noise >> 24);
+  }
+  return rgba;
+}
+
 std::string JpegAnnouncing(const std::string& output, const std::vector<std::string>& options, int width,
                            int height) {
   if (!WriteImage(output, 16, 16, PatternRGBA(16, 16), false, options)) return {};

@@ -19,6 +19,8 @@ std::string ReadImageRGBA(const std::string& path);
 
 // A picture of flat 8 x 8 blocks, each of its own colour and alpha.
 std::string PatternRGBA(int width, int height);
+// The same picture with every other column of blocks noise.
+std::string NoisyPatternRGBA(int width, int height);
 
 // The bytes of a 16 x 16 JPEG of the pattern that convert writes into output
 // with the options, its frame header changed to announce width x height

@@ -35,16 +35,48 @@ std::string TgaRaw(const std::vector<std::string>& pixels) {
   return bytes;
 }
 
+namespace {
+
+// Pixel (x, y) of an RGBA picture as stored at the depth.
+std::string StoredPixel(const std::string& rgba, int width, int x, int y, int depth) {
+  const size_t at = (static_cast<size_t>(y) * width + x) * 4;
+  return TgaPixel(static_cast<uint8_t>(rgba[at]), static_cast<uint8_t>(rgba[at + 1]),
+                  static_cast<uint8_t>(rgba[at + 2]), static_cast<uint8_t>(rgba[at + 3]), depth);
+}
+
+}  // namespace
+
 std::string TgaImage(int width, int height, const std::string& rgba) {
   TgaHeader header;
   header.width = width;
   header.height = height;
   std::string bytes = TgaHeaderBytes(header);
   for (int y = height - 1; y >= 0; --y)
-    for (int x = 0; x < width; ++x) {
-      const size_t at = (static_cast<size_t>(y) * width + x) * 4;
-      bytes += TgaPixel(static_cast<uint8_t>(rgba[at]), static_cast<uint8_t>(rgba[at + 1]),
-                        static_cast<uint8_t>(rgba[at + 2]), 255, 24);
+    for (int x = 0; x < width; ++x) bytes += StoredPixel(rgba, width, x, y, 24);
+  return bytes;
+}
+
+std::string TgaRunLengthImage(int width, int height, const std::string& rgba) {
+  TgaHeader header;
+  header.imageType = 10;
+  header.width = width;
+  header.height = height;
+  header.depth = 32;
+  std::string bytes = TgaHeaderBytes(header);
+  for (int y = height - 1; y >= 0; --y) {
+    const auto pixel = [&](int x) { return StoredPixel(rgba, width, x, y, 32); };
+    for (int x = 0; x < width;) {
+      int run = 1;
+      while (x + run < width && run < 128 && pixel(x + run) == pixel(x)) ++run;
+      if (run > 1) {
+        bytes += TgaRun(run, pixel(x));
+        x += run;
+        continue;
+      }
+      std::vector<std::string> raw;
+      while (x < width && raw.size() < 128 && (x + 1 == width || pixel(x + 1) != pixel(x))) raw.push_back(pixel(x++));
+      bytes += TgaRaw(raw);
     }
+  }
   return bytes;
 }

@@ -26,3 +26,6 @@ std::string TgaRaw(const std::vector<std::string>& pixels);
 // An uncompressed 24-bit TGA of the picture (RGBA bytes, top row first; the
 // alpha bytes are left out), its rows stored bottom row first.
 std::string TgaImage(int width, int height, const std::string& rgba);
+// A 32-bit run-length TGA of the picture, bottom row first: a run packet for
+// each run of equal pixels in a row, raw packets between them.
+std::string TgaRunLengthImage(int width, int height, const std::string& rgba);
