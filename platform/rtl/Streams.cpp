@@ -9,8 +9,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <new>
-#include <sys/file.h>
 #include <optional>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <thread>
