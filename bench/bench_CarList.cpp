@@ -16,7 +16,6 @@
 #include "vcl/Application.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -65,10 +64,6 @@ std::vector<FixtureEntry> CarArchive(int cars, int entries) {
   return list;
 }
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
 // unzip -p of the entries matching the patterns, its output discarded.
 double UnzipPrint(const std::string& archive, const std::string& patterns) {
   const std::string command = "unzip -p '" + archive + "' " + patterns + " >/dev/null";
@@ -116,15 +111,10 @@ Single MeasureSingle(const std::string& dir) {
   const std::string wanted = "tune/" + CarName(kMostEntries / 40) + ".info";
   WriteArchive(archive, CarArchive(kMostEntries / 20, kMostEntries));
   Single figures;
-  double best = 1e9;
-  for (int run = 0; run < kRuns; ++run) {
-    ARArchive opened;
-    opened.Open(archive);
-    const auto start = Clock::now();
+  ARArchive opened;
+  figures.extract = FastestSeconds(kRuns, [&] { opened.Open(archive); }, [&] {
     if (opened.ExtractFile(wanted)->Size() == 0) std::fprintf(stderr, "extraction failed\n");
-    best = std::min(best, Seconds(start));
-  }
-  figures.extract = best;
+  });
   figures.unzip = UnzipPrint(archive, "'" + wanted + "'");
   std::filesystem::remove(archive);
   return figures;
