@@ -88,6 +88,10 @@ void FailSave(const std::string& text, const ARArchive& archive) {
     case TRewriteRefusal::OwnedByAnotherUser:
       Fail("This AR archive belongs to another user; saving it would make it yours. Nothing was saved.");
       break;
+    case TRewriteRefusal::PackageRefused:
+      Fail("A file of this save would get a name longer than the 255 bytes that an AR archive can hold, "
+           "so nothing was saved.");
+      break;
   }
 }
 

@@ -14,22 +14,6 @@ namespace {
 
 // Files of this size or less are stored, larger ones deflated at level 9.
 constexpr int64_t kLargestStoredFile = 128;
-// How long a rewrite waits for another program's rewrite of the archive, in all.
-constexpr auto kLockPatience = std::chrono::seconds(5);
-
-// The temporary file of a rewrite, created private and only when nothing is
-// at its name, and deleted again unless it is kept.
-struct TemporaryFile {
-  explicit TemporaryFile(const std::string& path)
-      : file(path, fmCreate | fmExclusive | fmPrivate, ZipWriteBufferSize) {}
-  ~TemporaryFile() {
-    if (!kept) DeleteFile(file.FileName());
-  }
-  void Keep() { kept = true; }
-
-  TBufferedFileStream file;
-  bool kept = false;
-};
 
 // Lets the directory's copies read from the stream until the end of the scope.
 class CopySource {
@@ -55,6 +39,22 @@ bool BeginsWithDave(const std::string& path) {
 }
 
 }  // namespace
+
+// The temporary file of a rewrite, created private and only when nothing is
+// at its name, and deleted again unless it is kept.
+struct ARArchive::TemporaryFile {
+  explicit TemporaryFile(const std::string& path)
+      : file(path, fmCreate | fmExclusive | fmPrivate, ZipWriteBufferSize) {}
+  ~TemporaryFile() {
+    if (!kept) DeleteFile(file.FileName());
+  }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+  void Keep() { kept = true; }
+
+  TBufferedFileStream file;
+  bool kept = false;
+};
 
 bool ARArchive::Open(const std::string& path) {
   Zip = std::make_shared<TMyZIP>();
@@ -130,14 +130,22 @@ bool ARArchive::Rewrite(const std::function<bool(TStream& temporary)>& write) {
   // Through a symbolic link the file it names is rewritten, so the link stays.
   const std::string archivePath = ResolveSymbolicLinks(FileName);
   // Held to the end, so that rewrites by other instances wait for this one.
-  const auto deadline = std::chrono::steady_clock::now() + kLockPatience;
+  const auto deadline = std::chrono::steady_clock::now() + LockPatience;
   const TLockedFile locked = OpenLocked(archivePath, deadline);
   if (locked.Outcome == TLockOutcome::ReadOnly) return false;
   if (locked.Outcome == TLockOutcome::Busy) return Refuse(TRewriteRefusal::SavingElsewhere);
   if (locked.Outcome == TLockOutcome::Missing || !Unchanged(*locked.File))
     return Refuse(TRewriteRefusal::ChangedOnDisk);
   if (FileIsReadOnly(archivePath)) return false;
-  if (!ReplaceLocked(*locked.File, archivePath, deadline, write)) return false;
+
+  // Only the holder of the lock touches the temporary name.
+  const std::string temporaryPath = archivePath + ".temp.tmp";
+  DeleteFile(temporaryPath);  // a leftover of an earlier rewrite
+  TemporaryFile temporary(temporaryPath);
+  // The new archive stays locked until it has been read again, so that no
+  // other instance replaces it before this one has read what it wrote.
+  if (!temporary.file.Lock(deadline)) return Refuse(TRewriteRefusal::SavingElsewhere);
+  if (!ReplaceLocked(*locked.File, archivePath, temporary, write)) return false;
   const bool durable = FlushDirectory(ExtractFilePath(archivePath));
   const bool reopened = Open(FileName);
   return durable && reopened;
@@ -148,20 +156,15 @@ bool ARArchive::Unchanged(const TFileStream& archive) const {
 }
 
 bool ARArchive::ReplaceLocked(TBufferedFileStream& archive, const std::string& archivePath,
-                              std::chrono::steady_clock::time_point deadline,
-                              const std::function<bool(TStream& temporary)>& write) {
-  // Only the holder of the lock touches the temporary name.
-  const std::string temporaryPath = archivePath + ".temp.tmp";
-  DeleteFile(temporaryPath);  // a leftover of an earlier rewrite
-  TemporaryFile temporary(temporaryPath);
-  // The new archive stays locked until it has been read again.
-  if (!temporary.file.Lock(deadline)) return Refuse(TRewriteRefusal::SavingElsewhere);
+                              TemporaryFile& temporary, const std::function<bool(TStream& temporary)>& write) {
   if (!temporary.file.TakeOwner(archive)) return Refuse(TRewriteRefusal::OwnedByAnotherUser);
   // A copy that another program's change cut short is refused for that change.
   try {
     // The copy reads the file locked and checked, whatever its name holds by now.
     const CopySource source(*Zip, archive);
     if (!write(temporary.file)) return false;
+  } catch (const EZipPackageRefused&) {
+    return Refuse(TRewriteRefusal::PackageRefused);
   } catch (const EZipRefused&) {
     return Refuse(Unchanged(archive) ? TRewriteRefusal::None : TRewriteRefusal::ChangedOnDisk);
   } catch (const EReadError&) {
@@ -174,7 +177,7 @@ bool ARArchive::ReplaceLocked(TBufferedFileStream& archive, const std::string& a
   if (!Unchanged(archive)) return Refuse(TRewriteRefusal::ChangedOnDisk);
   // One exchange of names replaces the archive, so its name always holds a
   // whole archive, and only while the name still holds the file copied.
-  switch (ReplaceOpenFile(temporaryPath, archivePath, archive.Handle())) {
+  switch (ReplaceOpenFile(temporary.file.FileName(), archivePath, archive.Handle())) {
     case TReplaceResult::TargetChanged:
       return Refuse(TRewriteRefusal::ChangedOnDisk);
     case TReplaceResult::Failed:

@@ -19,7 +19,8 @@ enum class TRewriteRefusal {
   None,
   ChangedOnDisk,       // another program changed, replaced or removed the file since it was read
   SavingElsewhere,     // another program held the archive's lock throughout the wait
-  OwnedByAnotherUser,  // the new file could not keep the archive's owner and group
+  OwnedByAnotherUser,  // the new file could not keep the archive's owner
+  PackageRefused,      // the package holds a name longer than an entry's 255 bytes, or is no ZIP image
 };
 
 class ARArchive {
@@ -41,8 +42,8 @@ public:
   // entries) and reopen it. Refused (false, the archive untouched) when the
   // archive is read-only, its directory or the package's was not read whole,
   // the file is no longer the one the directory was read from, another
-  // program is saving it, the new file could not keep its owner, or the
-  // result would not fit the format.
+  // program is saving it for longer than LockPatience, the new file could
+  // not keep its owner, or the result would not fit the format.
   bool AddFiles(const std::shared_ptr<TStream>& package);
   bool DeleteFiles(const std::shared_ptr<TStringList>& patterns);
   // What refused the last rewrite, where the user can act on it. A change on
@@ -51,16 +52,20 @@ public:
 
   std::shared_ptr<TMyZIP> Zip;
   std::string FileName;
+  // How long a rewrite waits, in all, for another program's rewrite of the archive.
+  std::chrono::milliseconds LockPatience = std::chrono::seconds(5);
 
 private:
+  struct TemporaryFile;
+
   // Under the archive's lock, lets write fill a new temporary file beside
   // the archive, then moves it over the archive and reopens it.
   bool Rewrite(const std::function<bool(TStream& temporary)>& write);
   // Whether the open archive file is still the one the directory was read from.
   bool Unchanged(const TFileStream& archive) const;
-  // The temporary file's part of a rewrite, with the archive locked and checked.
-  bool ReplaceLocked(TBufferedFileStream& archive, const std::string& archivePath,
-                     std::chrono::steady_clock::time_point deadline,
+  // Fills the locked temporary file from the locked and checked archive and
+  // moves it to the archive's name.
+  bool ReplaceLocked(TBufferedFileStream& archive, const std::string& archivePath, TemporaryFile& temporary,
                      const std::function<bool(TStream& temporary)>& write);
   // Notes why a rewrite is refused; false.
   bool Refuse(TRewriteRefusal refusal);

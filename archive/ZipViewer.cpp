@@ -611,7 +611,7 @@ bool TMyZIP::Add(TStream* package, TStream* destination) {
   // add entries under cut names, or lose some.
   TMyZIP update;
   if (update.Open(package) && !update.DirectoryComplete())
-    throw EZipRefused("The package's directory cannot be read whole");
+    throw EZipPackageRefused("The package's directory cannot be read whole");
   TMemoryStream noPackage;
   TStream& packageStream = package != nullptr ? *package : noPackage;
   packageStream.SetPosition(0);

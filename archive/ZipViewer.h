@@ -29,6 +29,12 @@ class EZipRefused : public EStreamError {
 public:
   explicit EZipRefused(const std::string& message) : EStreamError(message) {}
 };
+// A package whose directory cannot be read whole: a name longer than the name
+// field holds, or no ZIP image.
+class EZipPackageRefused : public EZipRefused {
+public:
+  explicit EZipPackageRefused(const std::string& message) : EZipRefused(message) {}
+};
 
 // One local header; sizes and name are the central entry's.
 struct TZipFileHeader {
@@ -129,7 +135,7 @@ public:
   bool DeleteEntries(const TStringList* patterns, TStream& destination);
   bool CopyArchive(const std::string& path);
   // Writes the archive merged with the ZIP image in package (none adds
-  // nothing) into destination. Raises EZipRefused when the package's
+  // nothing) into destination. Raises EZipPackageRefused when the package's
   // directory cannot be read whole.
   bool Add(TStream* package, TStream* destination);
   bool Add(const std::string& packagePath, const std::string& destinationPath);

@@ -7,6 +7,7 @@
 #include "rtl/Text.h"
 #include "support/ArchiveFixture.h"
 #include "support/MemoryStream.h"
+#include "support/SystemCallFault.h"
 #include "support/TempDir.h"
 
 #include <fcntl.h>
@@ -14,10 +15,13 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <grp.h>
+#include <linux/fs.h>
 #include <sched.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -326,6 +330,9 @@ std::vector<Change> ReplacedRewrittenOrDeleted() {
       {"rewritten in place, same size and time", [](const std::string& path) {
          KeepModificationTime(path, [&] { WriteWholeFile(path, CarWithOtherGeometry()); });
        }, true},
+      {"cut short in place", [](const std::string& path) {
+         std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
+       }, false},
       {"deleted", [](const std::string& path) { std::filesystem::remove(path); }, false},
   };
 }
@@ -449,10 +456,12 @@ TEST(ARArchiveRewrite, WhatTheFormatCannotHoldIsRefused) {
   std::vector<FixtureEntry> full;
   for (int i = 0; i < 65535; ++i) full.push_back({"e" + std::to_string(i), "", false});
   const std::string longName = "texture/" + std::string(292, 'q');
+  constexpr auto kPackage = TRewriteRefusal::PackageRefused;
   struct Case {
     const char* what;
     std::vector<FixtureEntry> entries;
     std::function<bool(ARArchive&)> rewrite;
+    TRewriteRefusal refusal = TRewriteRefusal::None;
   } cases[] = {
       {"a merge past 65,535 entries", full, [](ARArchive& a) { return a.AddFiles(Package({{"new", "n"}})); }},
       {"a name of 300 bytes, merged", {{longName, "long one"}, {"z.txt", "after"}},
@@ -460,8 +469,12 @@ TEST(ARArchiveRewrite, WhatTheFormatCannotHoldIsRefused) {
       {"a name of 300 bytes, deleted", {{longName, "long one"}, {"z.txt", "after"}},
        [](ARArchive& a) { return a.DeleteFiles(Patterns({"z.txt"})); }},
       {"a package name of 256 bytes", {{std::string(255, 'e'), "archive's"}},
-       [](ARArchive& a) { return a.AddFiles(Package({{std::string(255, 'e') + "x", "package's"}})); }},
-      {"a package that is no ZIP image", kCar, [](ARArchive& a) { return a.AddFiles(MemoryStreamOf("not a zip")); }},
+       [](ARArchive& a) { return a.AddFiles(Package({{std::string(255, 'e') + "x", "package's"}})); }, kPackage},
+      {"a package with one name of 300 bytes", kCar,
+       [&](ARArchive& a) { return a.AddFiles(Package({{"tune/a.txt", "a"}, {longName, "b"}, {"tune/c.txt", "c"}})); },
+       kPackage},
+      {"a package that is no ZIP image", kCar, [](ARArchive& a) { return a.AddFiles(MemoryStreamOf("not a zip")); },
+       kPackage},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -471,6 +484,7 @@ TEST(ARArchiveRewrite, WhatTheFormatCannotHoldIsRefused) {
     ARArchive archive;
     ASSERT_TRUE(archive.Open(path));
     EXPECT_FALSE(c.rewrite(archive)) << c.what;
+    EXPECT_EQ(archive.Refusal(), c.refusal) << c.what;
     EXPECT_TRUE(ReadWholeFile(path) == before) << c.what;
     EXPECT_FALSE(FileExists(path + ".temp.tmp")) << c.what;
   }
@@ -612,6 +626,53 @@ TEST(ARArchiveRewrite, AReadOnlyArchiveIsNotRewritten) {
   }
 }
 
+// One of the file's flags (chattr) set while the object lives.
+class FileFlag {
+public:
+  FileFlag(const std::string& path, int flag) : file_(::open(path.c_str(), O_RDONLY)), flag_(flag) {
+    int flags = 0;
+    set_ = file_ >= 0 && ::ioctl(file_, FS_IOC_GETFLAGS, &flags) == 0 && (flags |= flag_) != 0 &&
+           ::ioctl(file_, FS_IOC_SETFLAGS, &flags) == 0;
+  }
+  ~FileFlag() {
+    int flags = 0;
+    if (set_ && ::ioctl(file_, FS_IOC_GETFLAGS, &flags) == 0) {
+      flags &= ~flag_;
+      ::ioctl(file_, FS_IOC_SETFLAGS, &flags);
+    }
+    if (file_ >= 0) ::close(file_);
+  }
+  FileFlag(const FileFlag&) = delete;
+  FileFlag& operator=(const FileFlag&) = delete;
+  bool Set() const { return set_; }
+
+private:
+  int file_;
+  int flag_;
+  bool set_ = false;
+};
+
+// An immutable or append-only archive (chattr +i, +a) is read-only, also for root.
+TEST(ARArchiveRewrite, AnImmutableOrAppendOnlyArchiveIsNotRewritten) {
+  const std::pair<const char*, int> flags[] = {{"immutable", FS_IMMUTABLE_FL}, {"append-only", FS_APPEND_FL}};
+  for (const auto& [what, flag] : flags) {
+    for (const Rewrite& rewrite : kRewrites) {
+      TempDir dir;
+      const std::string path = dir.File("car.ar");
+      WriteArchive(path, kCar);
+      const std::string before = ReadWholeFile(path);
+      const FileFlag flagged(path, flag);
+      if (!flagged.Set()) GTEST_SKIP() << "needs root and a file system that keeps the " << what << " flag";
+      ARArchive archive;
+      ASSERT_TRUE(archive.Open(path));
+      EXPECT_FALSE(rewrite.run(archive)) << what << " " << rewrite.name;
+      EXPECT_EQ(archive.Refusal(), TRewriteRefusal::None) << what;
+      EXPECT_TRUE(ReadWholeFile(path) == before) << what << " " << rewrite.name;
+      EXPECT_FALSE(FileExists(path + ".temp.tmp")) << what;
+    }
+  }
+}
+
 // Runs body in a child process; its exit code.
 int InChild(const std::function<int()>& body) {
   const pid_t child = ::fork();
@@ -697,6 +758,7 @@ TEST(ARArchiveRewrite, ASaveGivesUpWhileAnotherHoldsTheLock) {
     const std::string before = ReadWholeFile(path);
     ARArchive archive;
     ASSERT_TRUE(archive.Open(path));
+    archive.LockPatience = std::chrono::milliseconds(200);
     {
       const LockHolder holder(path);
       ASSERT_TRUE(holder.Locked());
@@ -711,16 +773,21 @@ TEST(ARArchiveRewrite, ASaveGivesUpWhileAnotherHoldsTheLock) {
 }
 
 // A group member who saved another user's archive would become its owner,
-// so the save is refused before anything is written; the owner saves.
+// so the save is refused before anything is written. The owner saves, also
+// outside the archive's group: the new file then takes the owner's group.
 TEST(ARArchiveRewrite, ASaveNeverMakesAnotherUsersArchiveOwn) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to give files to other users";
   constexpr uid_t kOwner = 65533, kMember = 65532;
-  constexpr gid_t kGroup = 65534;
+  constexpr gid_t kGroup = 65534, kOwnersGroup = 65531;
   const struct {
     const char* who;
     uid_t uid;
+    gid_t group;  // the saver's only group
     bool saves;
-  } savers[] = {{"a group member", kMember, false}, {"the owner", kOwner, true}};
+    gid_t groupAfter;
+  } savers[] = {{"a group member", kMember, kGroup, false, kGroup},
+                {"the owner", kOwner, kGroup, true, kGroup},
+                {"the owner outside the archive's group", kOwner, kOwnersGroup, true, kOwnersGroup}};
   for (const auto& saver : savers) {
     TempDir dir;
     ASSERT_EQ(::chmod(dir.Path().c_str(), 0777), 0);
@@ -731,7 +798,7 @@ TEST(ARArchiveRewrite, ASaveNeverMakesAnotherUsersArchiveOwn) {
     const std::string before = ReadWholeFile(path);
     // 0: refused as another user's; 1: saved.
     const int result = InChild([&] {
-      if (::setgroups(0, nullptr) != 0 || ::setgid(kGroup) != 0 || ::setuid(saver.uid) != 0) return 2;
+      if (::setgroups(0, nullptr) != 0 || ::setgid(saver.group) != 0 || ::setuid(saver.uid) != 0) return 2;
       ARArchive archive;
       if (!archive.Open(path)) return 3;
       if (kRewrites[0].run(archive)) return 1;
@@ -741,9 +808,11 @@ TEST(ARArchiveRewrite, ASaveNeverMakesAnotherUsersArchiveOwn) {
     struct stat info {};
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_uid, kOwner) << saver.who;
-    EXPECT_EQ(info.st_gid, kGroup) << saver.who;
+    EXPECT_EQ(info.st_gid, saver.groupAfter) << saver.who;
     EXPECT_EQ(info.st_mode & 07777, 0664u) << saver.who;
-    if (!saver.saves) {
+    if (saver.saves) {
+      EXPECT_EQ(ReadArchiveEntries(path), kRewrites[0].carAfter) << saver.who;
+    } else {
       EXPECT_TRUE(ReadWholeFile(path) == before) << saver.who;
     }
     EXPECT_FALSE(FileExists(path + ".temp.tmp")) << saver.who;
@@ -797,6 +866,47 @@ TEST(ARArchiveRewrite, TheRewrittenFileKeepsExtendedAttributes) {
   }
 }
 
+// An attribute that this process may not set is left out, as the kernel or
+// a security module answers for trusted.* or security.*; any other failure
+// to set one fails the save.
+TEST(ARArchiveRewrite, AnAttributeThatMayNotBeSetIsLeftOut) {
+  const struct {
+    const char* what;
+    int error;
+    bool saves;
+  } cases[] = {{"not supported", ENOTSUP, true}, {"not permitted", EPERM, true}, {"access denied", EACCES, true},
+               {"an input/output error", EIO, false}, {"no space", ENOSPC, false}};
+  for (const auto& c : cases) {
+    TempDir dir;
+    const std::string path = dir.File("car.ar");
+    WriteArchive(path, kCar);
+    const std::string note = "kept";
+    if (::setxattr(path.c_str(), "user.garvel.note", note.data(), note.size(), 0) != 0)
+      GTEST_SKIP() << "the file system here keeps no extended attributes";
+    const std::string before = ReadWholeFile(path);
+    // 0: not saved (false or raised); 1: saved; 5: no system call filter here.
+    const int result = InChild([&] {
+      ARArchive archive;
+      if (!archive.Open(path)) return 3;
+      if (!FailSystemCall(SYS_fsetxattr, c.error)) return 5;
+      try {
+        return kRewrites[0].run(archive) ? 1 : 0;
+      } catch (const EStreamError&) {
+        return 0;
+      }
+    });
+    if (result == 5) GTEST_SKIP() << "needs a system call filter";
+    EXPECT_EQ(result, c.saves ? 1 : 0) << c.what;
+    if (c.saves) {
+      EXPECT_EQ(ReadArchiveEntries(path), kRewrites[0].carAfter) << c.what;
+      EXPECT_EQ(Attribute(path, "user.garvel.note"), "(none)") << c.what;
+    } else {
+      EXPECT_TRUE(ReadWholeFile(path) == before) << c.what;
+    }
+    EXPECT_FALSE(FileExists(path + ".temp.tmp")) << c.what;
+  }
+}
+
 // The temporary file is the owner's alone while it is written; the new
 // archive gets the old one's mode.
 TEST(ARArchiveRewrite, TheTemporaryFileIsPrivateWhileItIsWritten) {
@@ -840,6 +950,42 @@ TEST(ARArchiveRewrite, AFailedRenameKeepsTheNewArchiveInTheTemporaryFile) {
   ASSERT_TRUE(FileExists(path + ".temp.tmp"));
   EXPECT_TRUE(UnzipTestPasses(path + ".temp.tmp"));
   EXPECT_EQ(ReadArchiveEntries(path + ".temp.tmp"), kRewrites[0].carAfter);
+}
+
+// Where the file system cannot exchange two names (NFS and FUSE answer
+// EINVAL), the save goes through by a rename, and a rename over the archive
+// while it is copied is still refused.
+TEST(ARArchiveRewrite, WithoutAnExchangeOfNamesASaveStillKeepsAnotherProgramsArchive) {
+  const std::string other = MakeZipImage({{"tune/other.info", "description=Other\r\n"}});
+  for (const int error : {EINVAL, ENOSYS, ENOTSUP}) {
+    for (const bool replacedDuringTheCopy : {false, true}) {
+      TempDir dir;
+      const std::string path = dir.File("car.ar");
+      WriteArchive(path, kCar);
+      // 0: refused as another program's change; 1: saved; 5: no system call filter here.
+      const int result = InChild([&] {
+        ARArchive archive;
+        if (!archive.Open(path)) return 3;
+        if (!FailSystemCall(SYS_renameat2, error, SystemCallFlag{4, RENAME_EXCHANGE})) return 5;
+        const auto package =
+            std::make_shared<PackageReadDuringTheMerge>(Package({{"tune/car.info", "description=New\r\n"}}), [&] {
+              if (!replacedDuringTheCopy) return;
+              WriteWholeFile(path + ".other", other);
+              std::filesystem::rename(path + ".other", path);
+            });
+        if (archive.AddFiles(package)) return 1;
+        return archive.Refusal() == TRewriteRefusal::ChangedOnDisk ? 0 : 4;
+      });
+      if (result == 5) GTEST_SKIP() << "needs a system call filter";
+      EXPECT_EQ(result, replacedDuringTheCopy ? 0 : 1) << error << " " << replacedDuringTheCopy;
+      if (replacedDuringTheCopy) {
+        EXPECT_TRUE(ReadWholeFile(path) == other) << error;
+      } else {
+        EXPECT_EQ(ReadArchiveEntries(path), kRewrites[0].carAfter) << error;
+      }
+      EXPECT_FALSE(FileExists(path + ".temp.tmp")) << error << " " << replacedDuringTheCopy;
+    }
+  }
 }
 
 }  // namespace

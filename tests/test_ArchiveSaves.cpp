@@ -1,6 +1,6 @@
 // Saves made by processes of their own: two at once on one archive, one
-// while another program re-points the link to it, and one under strace to
-// see what it forces onto the disk.
+// while another program re-points the link to it, and under strace to see
+// what a save forces onto the disk and how long it holds its lock.
 
 #include "rtl/Streams.h"
 #include "support/ArchiveFixture.h"
@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <thread>
@@ -173,20 +174,27 @@ std::vector<std::string> Lines(const std::string& path) {
 // The number that a system call line returns ("... = 5").
 int Result(const std::string& line) { return std::atoi(line.substr(line.rfind("= ") + 2).c_str()); }
 
+// The system calls that one save of a new entry into the archive at path
+// makes, as strace writes them; empty when the save failed.
+std::vector<std::string> TracedSave(const TempDir& dir, const std::string& path, const std::string& calls) {
+  // The leak checker of a sanitizer build cannot run under strace.
+  const std::string command = "ASAN_OPTIONS=detect_leaks=0 strace -qq -o '" + dir.File("trace") + "' -e trace=" +
+                              calls + " " + ARCHIVE_SAVE + " '" + path + "' tune/new.txt new </dev/null >/dev/null";
+  if (std::system(command.c_str()) != 0) return {};
+  return Lines(dir.File("trace"));
+}
+
+bool StraceTraces() { return std::system("strace -o /dev/null true 2>/dev/null") == 0; }
+
 // A save forces the new archive onto the disk before the rename, and the
 // folder that holds the new name after it.
 TEST(ArchiveSaves, ASaveIsOnTheDiskWhenItReturns) {
-  if (std::system("strace -o /dev/null true 2>/dev/null") != 0) GTEST_SKIP() << "strace cannot trace here";
+  if (!StraceTraces()) GTEST_SKIP() << "strace cannot trace here";
   TempDir dir;
   const std::string path = dir.File("car.ar");
   WriteArchive(path, kCar);
-  // The leak checker of a sanitizer build cannot run under strace.
-  const std::string command = "ASAN_OPTIONS=detect_leaks=0 strace -qq -o '" + dir.File("trace") +
-                              "' -e trace=openat,fsync,rename,renameat,renameat2 " + ARCHIVE_SAVE + " '" + path +
-                              "' tune/new.txt new </dev/null >/dev/null";
-  ASSERT_EQ(std::system(command.c_str()), 0);
-
-  const std::vector<std::string> trace = Lines(dir.File("trace"));
+  const std::vector<std::string> trace = TracedSave(dir, path, "openat,fsync,rename,renameat,renameat2");
+  ASSERT_FALSE(trace.empty());
   const std::string folder = std::filesystem::canonical(dir.Path()).string() + "/";
   const std::string temporary = "\"" + folder + "car.ar.temp.tmp\"";
   int temporaryFile = -1, directory = -1;
@@ -206,6 +214,45 @@ TEST(ArchiveSaves, ASaveIsOnTheDiskWhenItReturns) {
   EXPECT_TRUE(renamed);
   EXPECT_TRUE(fileFlushed);
   EXPECT_TRUE(directoryFlushed);
+}
+
+// The new archive stays locked until the save has read it again, so that no
+// other instance can replace it before this one knows what it wrote.
+TEST(ArchiveSaves, TheNewArchiveStaysLockedUntilItIsReadAgain) {
+  if (!StraceTraces()) GTEST_SKIP() << "strace cannot trace here";
+  TempDir dir;
+  const std::string path = dir.File("car.ar");
+  WriteArchive(path, kCar);
+  const std::vector<std::string> trace = TracedSave(dir, path, "openat,close,flock,renameat2");
+  ASSERT_FALSE(trace.empty());
+  const auto at = [&](size_t from, const std::function<bool(const std::string&)>& wanted) {
+    for (size_t i = from; i < trace.size(); ++i)
+      if (wanted(trace[i])) return i;
+    return trace.size();
+  };
+  const auto opens = [](const std::string& line, const std::string& name) {
+    return line.rfind("openat(", 0) == 0 && line.find("/" + name + "\", ") != std::string::npos;
+  };
+  const auto call = [](const std::string& line, const std::string& prefix) { return line.rfind(prefix, 0) == 0; };
+
+  const size_t created = at(0, [&](const std::string& line) { return opens(line, "car.ar.temp.tmp"); });
+  ASSERT_LT(created, trace.size());
+  const std::string temporary = std::to_string(Result(trace[created]));
+  const size_t locked = at(created, [&](const std::string& l) { return call(l, "flock(" + temporary + ", LOCK_EX"); });
+  const size_t exchanged = at(locked, [&](const std::string& l) { return call(l, "renameat2(") && Result(l) == 0; });
+  const size_t released = at(exchanged, [&](const std::string& l) {
+    return call(l, "close(" + temporary + ")") || call(l, "flock(" + temporary + ", LOCK_UN");
+  });
+  ASSERT_LT(released, trace.size());
+  // The last read of the archive's name before the lock goes is the reopen's.
+  size_t reopened = trace.size();
+  for (size_t i = exchanged; i < released; ++i)
+    if (opens(trace[i], "car.ar")) reopened = i;
+  ASSERT_LT(reopened, released) << "the lock went before the archive was read again";
+  const std::string reading = std::to_string(Result(trace[reopened]));
+  EXPECT_LT(at(reopened, [&](const std::string& l) { return call(l, "close(" + reading + ")"); }), released);
+  // What the reopen read is the new archive.
+  EXPECT_EQ(ReadArchiveEntries(path).at("tune/new.txt"), "new");
 }
 
 }  // namespace

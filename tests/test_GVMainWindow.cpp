@@ -618,6 +618,7 @@ TEST_F(MainWindow, ASaveWhileAnotherProgramSavesSaysToTryAgain) {
   Start();
   const std::string path = Choose(Coupe());
   const std::string before = ReadWholeFile(path);
+  form->system.archive.LockPatience = std::chrono::milliseconds(200);
   {
     TFileStream held(path, fmOpenRead);
     ASSERT_TRUE(held.Lock(std::chrono::steady_clock::now()));
@@ -630,9 +631,51 @@ TEST_F(MainWindow, ASaveWhileAnotherProgramSavesSaysToTryAgain) {
   EXPECT_TRUE(ReadWholeFile(path) == before);
 }
 
+// Set in the process that saves as the group member: the archive's folder.
+constexpr const char* kMembersFolder = "GARVEL_TEST_MEMBERS_FOLDER";
+
+// Runs the program with its arguments in a fresh process of the user and
+// group, with the environment given; its exit status.
+int RunAsUser(uid_t user, gid_t group, const std::vector<std::string>& arguments,
+              const std::vector<std::string>& environment) {
+  // Made before the fork: the child only changes its user and starts the program.
+  std::vector<char*> argv, envp;
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  for (const std::string& variable : environment) envp.push_back(const_cast<char*>(variable.c_str()));
+  argv.push_back(nullptr);
+  envp.push_back(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgroups(0, nullptr) == 0 && ::setgid(group) == 0 && ::setuid(user) == 0)
+      ::execve(argv[0], argv.data(), envp.data());
+    ::_exit(127);
+  }
+  int status = -1;
+  return ::waitpid(child, &status, 0) == child ? status : -1;
+}
+
+// This process's environment with the variables given added.
+std::vector<std::string> EnvironmentWith(const std::vector<std::string>& added) {
+  std::vector<std::string> variables(added);
+  for (char** variable = environ; *variable != nullptr; ++variable) variables.emplace_back(*variable);
+  return variables;
+}
+
 // A group member's save of another user's archive would make it the saver's:
-// refused, with the failure box and one box that says why.
+// refused, with the failure box and one box that says why. The member saves
+// in a fresh process of this test program, copied where the member may run it.
 TEST_F(MainWindow, ASaveOfAnotherUsersArchiveSaysItWouldBecomeOwn) {
+  const std::vector<std::string> expected = {
+      "Cannot save damage settings in the AR archive.",
+      "This AR archive belongs to another user; saving it would make it yours. Nothing was saved."};
+  if (const char* folder = std::getenv(kMembersFolder)) {
+    Start();
+    ChooseFileIn(folder, "cars.ar");
+    dialogs.Clear();
+    form->buttonMakeCarUnbreakable->click();
+    EXPECT_EQ(dialogs.Texts(), expected);
+    return;
+  }
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to give files to other users";
   constexpr uid_t kOwner = 65533, kMember = 65532;
   constexpr gid_t kGroup = 65534;
@@ -642,23 +685,35 @@ TEST_F(MainWindow, ASaveOfAnotherUsersArchiveSaysItWouldBecomeOwn) {
   ASSERT_EQ(::chown(path.c_str(), kOwner, kGroup), 0);
   ASSERT_EQ(::chmod(path.c_str(), 0664), 0);
   const std::string before = ReadWholeFile(path);
-  Start();
-  ChooseFile("cars.ar");
-  const std::vector<std::string> expected = {
-      "Cannot save damage settings in the AR archive.",
-      "This AR archive belongs to another user; saving it would make it yours. Nothing was saved."};
-  // The group member saves in a child process: 0 when it showed the boxes expected.
-  const pid_t child = ::fork();
-  if (child == 0) {
-    if (::setgroups(0, nullptr) != 0 || ::setgid(kGroup) != 0 || ::setuid(kMember) != 0) ::_exit(2);
-    form->buttonMakeCarUnbreakable->click();
-    ::_exit(dialogs.Texts() == expected ? 0 : 1);
-  }
-  int status = -1;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  const std::string program = dir.File("test_GVMainWindow");
+  std::filesystem::copy_file(ExecutablePath(), program);
+
+  const int status = RunAsUser(
+      kMember, kGroup,
+      {program, "--gtest_filter=MainWindow.ASaveOfAnotherUsersArchiveSaysItWouldBecomeOwn"},
+      EnvironmentWith({std::string(kMembersFolder) + "=" + dir.Path(), "HOME=" + dir.Path()}));
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_TRUE(ReadWholeFile(path) == before);
   EXPECT_FALSE(FileExists(path + ".temp.tmp"));
+}
+
+// A car whose files would get names longer than an AR archive holds: the
+// save is refused with its failure box and one box that says why.
+TEST_F(MainWindow, ASaveOfNamesTooLongForTheArchiveSaysSo) {
+  AddCameraPreset("low");
+  Start();
+  // Its description file's name has 250 bytes, its camera files' more than 255.
+  const std::string path = Choose(Car(std::string(240, 'l'), "Long", {"red"}));
+  const std::string before = ReadWholeFile(path);
+  Pick(*form->comboBoxHoodCamera, 1);
+  dialogs.Clear();
+
+  form->buttonSaveCameras->click();
+  EXPECT_EQ(dialogs.Texts(), (std::vector<std::string>{"Cannot save cameras settings in the AR archive.",
+                                                       "A file of this save would get a name longer than the 255 "
+                                                       "bytes that an AR archive can hold, so nothing was saved."}));
+  EXPECT_EQ(dialogs.Boxes().back().type, mtError);
+  EXPECT_TRUE(ReadWholeFile(path) == before);
 }
 
 TEST_F(MainWindow, TheFirstPaintjobStays) {

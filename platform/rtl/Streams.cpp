@@ -223,7 +223,10 @@ bool TFileStream::Lock(std::chrono::steady_clock::time_point deadline) {
 
 bool TFileStream::TakeOwner(const TFileStream& other) {
   struct stat info {};
-  return ::fstat(other.fd_, &info) == 0 && ::fchown(fd_, info.st_uid, info.st_gid) == 0;
+  if (::fstat(other.fd_, &info) != 0) return false;
+  if (::fchown(fd_, info.st_uid, info.st_gid) == 0) return true;
+  // An owner outside the other's group keeps the group this file was made with.
+  return ::fchown(fd_, info.st_uid, static_cast<gid_t>(-1)) == 0;
 }
 
 namespace {
@@ -251,6 +254,10 @@ std::vector<std::string> AttributeNames(int fd) {
   return names;
 }
 
+// An attribute that the file system keeps none of, or that this process may
+// not set (trusted.* for a user, security.* under a security module).
+bool MayNotBeSet(int error) { return error == ENOTSUP || error == EPERM || error == EACCES; }
+
 }  // namespace
 
 void TFileStream::TakeAttributesAndMode(const TFileStream& other) {
@@ -258,12 +265,23 @@ void TFileStream::TakeAttributesAndMode(const TFileStream& other) {
     const auto value = QueryBytes(
         [&](char* buffer, size_t size) { return ::fgetxattr(other.fd_, name.c_str(), buffer, size); });
     if (!value) continue;  // removed in between
-    if (::fsetxattr(fd_, name.c_str(), value->data(), value->size(), 0) != 0 && errno != ENOTSUP && errno != EPERM)
+    if (::fsetxattr(fd_, name.c_str(), value->data(), value->size(), 0) != 0 && !MayNotBeSet(errno))
       throw EWriteError(kWriteError);
   }
   struct stat info {};
   if (::fstat(other.fd_, &info) != 0 || ::fchmod(fd_, info.st_mode & 07777) != 0) throw EWriteError(kWriteError);
 }
+
+namespace {
+
+// The path no longer leads to a file: nothing there, or a folder.
+bool LeadsToNoFile(int openError) { return openError == ENOENT || openError == ENOTDIR || openError == EISDIR; }
+
+// The file is there but may not be written: its mode, a read-only file
+// system, or its immutable or append-only flag.
+bool RefusesWriting(int openError) { return openError == EACCES || openError == EROFS || openError == EPERM; }
+
+}  // namespace
 
 TLockedFile OpenLocked(const std::string& path, std::chrono::steady_clock::time_point deadline) {
   for (;;) {
@@ -271,8 +289,8 @@ TLockedFile OpenLocked(const std::string& path, std::chrono::steady_clock::time_
     try {
       locked.File = std::make_unique<TBufferedFileStream>(path, fmOpenReadWrite);
     } catch (const EFOpenError& error) {
-      if (error.ErrorCode == ENOENT) return {TLockOutcome::Missing, nullptr};
-      if (error.ErrorCode == EACCES || error.ErrorCode == EROFS) return {TLockOutcome::ReadOnly, nullptr};
+      if (LeadsToNoFile(error.ErrorCode)) return {TLockOutcome::Missing, nullptr};
+      if (RefusesWriting(error.ErrorCode)) return {TLockOutcome::ReadOnly, nullptr};
       throw;
     }
     if (!locked.File->Lock(deadline)) return {TLockOutcome::Busy, nullptr};

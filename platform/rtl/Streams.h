@@ -101,11 +101,13 @@ public:
   // (flock), which every open of the file that asks for one respects; held
   // until the stream closes. False when another still holds it then.
   bool Lock(std::chrono::steady_clock::time_point deadline);
-  // Gives this file the owner and group of other; false when the process may not.
+  // Gives this file the owner of other, and its group where the process may
+  // (an owner outside that group keeps the group this file was made with);
+  // false when the owner cannot be given.
   bool TakeOwner(const TFileStream& other);
   // Gives this file the extended attributes of other (access lists among
-  // them), leaving out those the file system refuses, then its permission
-  // bits. Raises EWriteError when an attribute or the bits cannot be set.
+  // them), leaving out those the file system refuses or this process may not
+  // set, then its permission bits. Raises EWriteError when an attribute or the bits cannot be set.
   void TakeAttributesAndMode(const TFileStream& other);
   const std::string& FileName() const { return fileName_; }
   int Handle() const { return fd_; }
@@ -147,7 +149,7 @@ private:
 enum class TLockOutcome {
   Locked,
   Missing,   // no file at the path
-  ReadOnly,  // this user may not write it
+  ReadOnly,  // this user may not write it, or nobody may (read-only, immutable or append-only)
   Busy,      // another held the lock until the deadline
 };
 struct TLockedFile {

@@ -94,13 +94,14 @@ protected:
     return ChooseFile(name);
   }
 
-  // Picks a file of the test's folder in the file list.
-  std::string ChooseFile(const std::string& name) {
-    form->directoryList->SetDirectory(dir.Path() + "empty");
-    form->directoryList->SetDirectory(dir.Path());
+  // Picks a file of the test's folder, or of another one ending in "/", in the file list.
+  std::string ChooseFile(const std::string& name) { return ChooseFileIn(dir.Path(), name); }
+  std::string ChooseFileIn(const std::string& folder, const std::string& name) {
+    form->directoryList->SetDirectory(folder + "empty");
+    form->directoryList->SetDirectory(folder);
     for (int i = 0; i < form->fileList->ItemCount(); ++i)
       if (form->fileList->Item(i) == name) form->fileList->setCurrentRow(i);  // as the user picks it
-    return dir.File(name);
+    return folder + name;
   }
 
   // The states of the paintjob buttons Add, Replace and Delete.
