@@ -391,6 +391,22 @@ TEST_F(OpticalTuning, SaveWithoutMatricesTouchesNoFile) {
   EXPECT_FALSE(std::filesystem::exists(archive.Path() + ".temp.tmp"));
 }
 
+// A package that takes the car's own matrices and refuses a later one: the
+// save stops there and nothing is written.
+TEST_F(OpticalTuning, AMatrixThatCannotBePackedStopsTheSave) {
+  CarArchive archive({{"geometry/coupe.pkg", Geometry({"WHL0_H"}).Bytes()},
+                      {"geometry/coupe_whl0.mtx", MtxAt(0, 1, 0)}});
+  ASSERT_TRUE(Extract(archive));
+  details.MoveObject("whl0", 0.5f, 0);
+  details.matrices["zzz"] = MTXData{details.matrices.at("whl0").mtx, "geometry/" + std::string(70000, 'z') + ".mtx"};
+  const std::string before = ReadWholeFile(archive.Path());
+
+  EXPECT_FALSE(details.SaveOpticalTuning(archive.archive));
+  EXPECT_EQ(GaugeWindowsLeft(), 0);
+  EXPECT_EQ(ReadWholeFile(archive.Path()), before);
+  EXPECT_FALSE(std::filesystem::exists(archive.Path() + ".temp.tmp"));
+}
+
 TEST_F(OpticalTuning, FailedRewriteLeavesNoProgressWindow) {
   CarArchive archive({{"geometry/coupe.pkg", Geometry({"WHL0_H"}).Bytes()},
                       {"geometry/coupe_whl0.mtx", MtxAt(0, 1, 0)}});

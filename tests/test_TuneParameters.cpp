@@ -208,7 +208,8 @@ TEST_F(TuneParameters, FileMissingAtSelectionIsNotCreated) {
 }
 
 TEST_F(TuneParameters, FailedSaveLeavesTheArchiveAndKeepsTheEdits) {
-  for (const auto makeSaveFail : {&SelectedCar::BlockRewrite, &SelectedCar::GiveUnpackableName}) {
+  for (const auto makeSaveFail :
+       {&SelectedCar::BlockRewrite, &SelectedCar::GiveUnpackableName, &SelectedCar::AddUnpackableTuneFile}) {
     SelectedCar car({{kSimFile, "Mass 1200\r\n"}, {kDashFile, "WheelFact 2.5\r\n"}});
     car.details.SetParameterValue(kTable[Mass], 900);
     const std::string before = car.Bytes();

@@ -72,6 +72,11 @@ public:
     renamed->baseName = std::string(70000, 'c');
     details.car = renamed;
   }
+  // Makes the next package of the tune files take the car's own and refuse
+  // a later one, whose path is longer than an entry name can be.
+  void AddUnpackableTuneFile() {
+    details.tuneFiles["tune/" + std::string(70000, 'z') + "/XXX.txt"] = std::make_shared<TStringList>();
+  }
 
   TempDir dir;
   ARArchive archive;
