@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <fcntl.h>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -144,7 +145,17 @@ TEST(FileStream, OpenLockedLocksAWritableHandleUntilTheDeadline) {
     EXPECT_EQ(OpenLocked(dir.File("car.ar"), now() + std::chrono::milliseconds(50)).Outcome, TLockOutcome::Busy);
   }
   EXPECT_EQ(OpenLocked(dir.File("car.ar"), now()).Outcome, TLockOutcome::Locked);
-  EXPECT_EQ(OpenLocked(dir.File("missing.ar"), now()).Outcome, TLockOutcome::Missing);
+}
+
+// A path that another program made lead to no file any more is reported as
+// such, whatever stands there now, and raises nothing.
+TEST(FileStream, OpenLockedFindsNoFileWhereThePathLeadsToNone) {
+  TempDir dir;
+  WriteWholeFile(dir.File("file"), "x");
+  std::filesystem::create_directory(dir.File("folder.ar"));
+  std::filesystem::create_symlink(dir.File("loop.ar"), dir.File("loop.ar"));
+  for (const char* path : {"missing.ar", "folder.ar", "loop.ar", "file/car.ar"})
+    EXPECT_EQ(OpenLocked(dir.File(path), std::chrono::steady_clock::now()).Outcome, TLockOutcome::Missing) << path;
 }
 
 // The same mix of small and large reads, writes and seeks on a buffered file

@@ -274,8 +274,10 @@ void TFileStream::TakeAttributesAndMode(const TFileStream& other) {
 
 namespace {
 
-// The path no longer leads to a file: nothing there, or a folder.
-bool LeadsToNoFile(int openError) { return openError == ENOENT || openError == ENOTDIR || openError == EISDIR; }
+// The path no longer leads to a file: nothing there, a folder, or links that loop.
+bool LeadsToNoFile(int openError) {
+  return openError == ENOENT || openError == ENOTDIR || openError == EISDIR || openError == ELOOP;
+}
 
 // The file is there but may not be written: its mode, a read-only file
 // system, or its immutable or append-only flag.
