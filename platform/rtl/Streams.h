@@ -107,7 +107,8 @@ public:
   bool TakeOwner(const TFileStream& other);
   // Gives this file the extended attributes of other (access lists among
   // them), leaving out those the file system refuses or this process may not
-  // set, then its permission bits. Raises EWriteError when an attribute or the bits cannot be set.
+  // set, then its permission bits. Raises EWriteError when an attribute or
+  // the bits cannot be set.
   void TakeAttributesAndMode(const TFileStream& other);
   const std::string& FileName() const { return fileName_; }
   int Handle() const { return fd_; }
