@@ -1,5 +1,6 @@
 #include "rtl/Files.h"
 #include "rtl/Streams.h"
+#include "support/EnvironmentScope.h"
 #include "support/TempDir.h"
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -138,6 +140,46 @@ TEST(Files, MaskMatching) {
 
 TEST(Files, ExecutablePathIsThisTest) {
   EXPECT_EQ(ExtractFileName(ExecutablePath()), "test_Files");
+}
+
+TEST(Files, TemporaryDirectoryIsTmpdirOrTmp) {
+  const struct {
+    std::optional<std::string> tmpdir;
+    std::string folder;
+  } cases[] = {
+      {std::nullopt, "/tmp/"},
+      {"", "/tmp/"},
+      {"/var/scratch", "/var/scratch/"},
+      {"/var/scratch/", "/var/scratch/"},
+  };
+  for (const auto& c : cases) {
+    const EnvironmentScope tmpdir("TMPDIR", c.tmpdir);
+    EXPECT_EQ(TemporaryDirectory(), c.folder) << c.tmpdir.value_or("(unset)");
+  }
+}
+
+// Each file is new, empty, private and at a name of its own; what stands at
+// the prefix is neither followed nor reused.
+TEST(Files, UniqueFilesAreNewAndPrivate) {
+  TempDir dir;
+  const std::string prefix = dir.File("t.");
+  WriteWholeFile(dir.File("precious"), "keep");
+  ASSERT_EQ(::symlink(dir.File("precious").c_str(), prefix.c_str()), 0);
+  const std::string first = CreateUniqueFile(prefix);
+  const std::string second = CreateUniqueFile(prefix);
+  for (const std::string& path : {first, second}) {
+    EXPECT_EQ(path.substr(0, prefix.size()), prefix);
+    EXPECT_EQ(path.size(), prefix.size() + 6) << path;
+    struct stat info {};
+    ASSERT_EQ(::lstat(path.c_str(), &info), 0) << path;
+    EXPECT_TRUE(S_ISREG(info.st_mode)) << path;
+    EXPECT_EQ(info.st_mode & 07777, 0600u) << path;
+    EXPECT_EQ(info.st_size, 0) << path;
+  }
+  EXPECT_NE(first, second);
+  EXPECT_EQ(ReadWholeFile(dir.File("precious")), "keep");
+  EXPECT_TRUE(std::filesystem::is_symlink(prefix));
+  EXPECT_EQ(CreateUniqueFile(dir.File("absent/t.")), "");
 }
 
 }  // namespace

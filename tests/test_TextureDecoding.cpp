@@ -1,10 +1,13 @@
 #include "model/TexReader.h"
+#include "rtl/Exceptions.h"
 #include "rtl/Files.h"
 #include "rtl/Streams.h"
 #include "support/DialogRecorder.h"
+#include "support/EnvironmentScope.h"
 #include "support/MemoryStream.h"
 #include "support/ImageMagick.h"
 #include "support/JpegFixture.h"
+#include "support/OtherUser.h"
 #include "support/TempDir.h"
 #include "support/TexFixture.h"
 #include "support/TgaFixture.h"
@@ -12,8 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -42,18 +48,27 @@ std::string Px(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
   return {static_cast<char>(r), static_cast<char>(g), static_cast<char>(b), static_cast<char>(a)};
 }
 
-// A renderer whose temporary file lies in a directory of its own.
+// The names in a folder, sorted.
+std::vector<std::string> Entries(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A renderer made while TMPDIR names a folder of its own.
 class Decoding : public ::testing::Test {
 protected:
-  Decoding() { renderer.tempFile = dir.File("tempOGL.tmp"); }
-
   std::string Decode(const std::string& bytes, int format, int* width, int* height) {
     auto stream = MemoryStreamOf(bytes);
     const auto pixels = renderer.DecodeImage(stream, width, height, format);
     return Rgba(pixels.get(), *width, *height);
   }
+  bool NothingLeft() const { return Entries(temporary.Path()).empty(); }
 
   TempDir dir;
+  TempDir temporary;
+  const EnvironmentScope tmpdir{"TMPDIR", temporary.Path()};
   DialogRecorder dialogs;
   COpenGL renderer;
 };
@@ -227,7 +242,7 @@ TEST_P(AgainstImageMagick, SamePixels) {
   ASSERT_EQ(decoded.size(), expected.size());
   EXPECT_LE(LargestDifference(decoded, expected), c.tolerance);
   EXPECT_TRUE(dialogs.Boxes().empty());
-  EXPECT_FALSE(FileExists(renderer.tempFile));
+  EXPECT_TRUE(NothingLeft());
 }
 
 // ImageMagick 6 stores TGA files bottom row first unless told otherwise and
@@ -293,14 +308,14 @@ TEST_F(Decoding, RejectedTgaGivesNothingWithoutMessage) {
   int width = 0, height = 0;
   EXPECT_EQ(Decode(TgaHeaderBytes(Header(1, 1, 1, 24)) + kBlue, kTextureTGA, &width, &height), "");
   EXPECT_TRUE(dialogs.Boxes().empty());
-  EXPECT_FALSE(FileExists(renderer.tempFile));
+  EXPECT_TRUE(NothingLeft());
 }
 
 TEST_F(Decoding, TexGoesThroughTheTextureReader) {
   int width = 0, height = 0;
   EXPECT_EQ(Decode(TexFile(1, 1, kTexRGBA, "\x01\x02\x03\x04"), kTextureTEX, &width, &height),
             Px(1, 2, 3, 4));
-  EXPECT_FALSE(FileExists(renderer.tempFile));
+  EXPECT_TRUE(NothingLeft());
 }
 
 TEST_F(Decoding, TemporaryFileDoesNotFollowALink) {
@@ -311,6 +326,136 @@ TEST_F(Decoding, TemporaryFileDoesNotFollowALink) {
   EXPECT_EQ(Decode(TgaHeaderBytes(Header(2, 1, 1, 24)) + kBlue, kTextureTGA, &width, &height),
             Px(3, 2, 1, 255));
   EXPECT_EQ(ReadWholeFile(target), "keep");
+}
+
+// The pixels of a TGA file, as a decoder through a file gives them.
+std::unique_ptr<unsigned char[]> ReadTga(const std::string& path) {
+  unsigned char* pixels = nullptr;
+  int depth = 0;
+  LoadTGA(path, &pixels, nullptr, nullptr, &depth);
+  return std::unique_ptr<unsigned char[]>(pixels);
+}
+
+// What stands at a predictable name, the old fixed one among them, is left
+// alone; the decoding's file is new, private and in the temporary folder.
+TEST_F(Decoding, EachDecodingWritesANewPrivateFileInTheTemporaryFolder) {
+  const std::string oldName = temporary.File("tempOGL.tmp");
+  WriteWholeFile(oldName, "planted");
+  WriteWholeFile(dir.File("precious"), "keep");
+  ASSERT_EQ(::symlink(dir.File("precious").c_str(), renderer.tempFile.c_str()), 0);
+  const auto planted = Entries(temporary.Path());
+
+  const std::string tga = TgaHeaderBytes(Header(2, 1, 1, 24)) + kBlue;
+  auto stream = MemoryStreamOf(tga);
+  std::string used;
+  const auto pixels = renderer.DecodeThroughFile(*stream, [&](const std::string& path) {
+    used = path;
+    struct stat info {};
+    EXPECT_EQ(::lstat(path.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    EXPECT_EQ(info.st_nlink, 1u);
+    EXPECT_EQ(ExtractFilePath(path), temporary.Path());
+    EXPECT_EQ(ReadWholeFile(path), tga);
+    return ReadTga(path);
+  });
+  EXPECT_EQ(Rgba(pixels.get(), 1, 1), Px(3, 2, 1, 255));
+  EXPECT_EQ(std::count(planted.begin(), planted.end(), ExtractFileName(used)), 0);
+  EXPECT_EQ(Entries(temporary.Path()), planted);
+  EXPECT_EQ(ReadWholeFile(oldName), "planted");
+  EXPECT_EQ(ReadWholeFile(dir.File("precious")), "keep");
+}
+
+// Renderer B decodes while renderer A's file is written and not yet read,
+// as a second editor may: each reads its own bytes.
+TEST_F(Decoding, TwoRenderersNeverShareAFile) {
+  COpenGL other;
+  const std::string red = Px(200, 0, 0, 255), green = Px(0, 200, 0, 255);
+  auto mine = MemoryStreamOf(TgaImage(1, 1, red));
+  auto theirs = MemoryStreamOf(TgaImage(1, 1, green));
+  std::string theirPixels;
+  const auto myPixels = renderer.DecodeThroughFile(*mine, [&](const std::string& path) {
+    int width = 0, height = 0;
+    const auto decoded = other.DecodeImage(theirs, &width, &height, kTextureTGA);
+    theirPixels = Rgba(decoded.get(), width, height);
+    return ReadTga(path);
+  });
+  EXPECT_EQ(Rgba(myPixels.get(), 1, 1), red);
+  EXPECT_EQ(theirPixels, green);
+  EXPECT_TRUE(NothingLeft());
+}
+
+// A stream whose bytes cannot be read.
+class UnreadableStream : public TMemoryStream {
+public:
+  int64_t Read(void*, int64_t) override { throw EReadError("Stream read error"); }
+};
+
+// The file goes also when writing it or decoding it raises.
+TEST_F(Decoding, TheFileGoesWhenTheDecodingRaises) {
+  auto readable = MemoryStreamOf(TgaHeaderBytes(Header(2, 1, 1, 24)) + kBlue);
+  UnreadableStream unreadable;
+  unreadable.Write("bytes", 5);
+  const auto raise = [](const std::string&) -> std::unique_ptr<unsigned char[]> {
+    throw EReadError("Stream read error");
+  };
+  EXPECT_THROW(renderer.DecodeThroughFile(*readable, raise), EReadError);
+  EXPECT_TRUE(NothingLeft());
+  EXPECT_THROW(renderer.DecodeThroughFile(unreadable, ReadTga), EReadError);
+  EXPECT_TRUE(NothingLeft());
+}
+
+// For a user who may not write the program folder (nobody, when the tests
+// run as root), TGA and TEX textures decode exactly where the temporary
+// folder takes a file; elsewhere the decoding fails and leaves nothing.
+TEST(TextureDecodingFolders, OnlyTheTemporaryFolderCounts) {
+  TempDir dir;
+  const std::string open = dir.File("open"), locked = dir.File("locked");
+  for (const auto& [folder, mode] : {std::pair{dir.Path(), 0755}, {open, 0777}, {locked, 0555}}) {
+    std::filesystem::create_directories(folder);
+    ASSERT_EQ(::chmod(folder.c_str(), static_cast<mode_t>(mode)), 0);
+  }
+  // Every texture decoded, every one refused, or anything else.
+  enum : int { kDecoded, kRefused, kOther };
+  const struct {
+    const char* name;
+    std::string tmpdir;
+    int result;
+  } cases[] = {
+      {"writable", open + "/", kDecoded},
+      {"writable, without a trailing slash", open, kDecoded},
+      {"missing", dir.File("absent/"), kRefused},
+      {"not writable", locked, kRefused},
+  };
+  const struct {
+    int format;
+    std::string bytes, rgba;
+  } textures[] = {
+      {kTextureTGA, TgaHeaderBytes(Header(2, 1, 1, 24)) + kBlue, Px(3, 2, 1, 255)},
+      {kTextureTEX, TexFile(1, 1, kTexRGBA, "\x01\x02\x03\x04"), Px(1, 2, 3, 4)},
+  };
+  for (const auto& c : cases) {
+    const EnvironmentScope tmpdir("TMPDIR", c.tmpdir);
+    const int result = InChildNotRoot([&] {
+      COpenGL renderer;
+      size_t decoded = 0, refused = 0;
+      for (const auto& texture : textures) {
+        auto stream = MemoryStreamOf(texture.bytes);
+        int width = 0, height = 0;
+        try {
+          const auto pixels = renderer.DecodeImage(stream, &width, &height, texture.format);
+          decoded += Rgba(pixels.get(), width, height) == texture.rgba;
+        } catch (const EFCreateError&) {
+          ++refused;
+        }
+      }
+      return decoded == std::size(textures) ? kDecoded : refused == std::size(textures) ? kRefused : kOther;
+    });
+    EXPECT_EQ(result, c.result) << c.name;
+  }
+  EXPECT_TRUE(Entries(open).empty());
+  EXPECT_TRUE(Entries(locked).empty());
+  EXPECT_FALSE(std::filesystem::exists(dir.File("absent")));
 }
 
 TEST_F(Decoding, DamagedJpegShowsOneBoxAndTheNextDecodes) {

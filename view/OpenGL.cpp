@@ -2,6 +2,7 @@
 
 #include "model/TexReader.h"
 #include "model/Uni3D.h"
+#include "rtl/Exceptions.h"
 #include "rtl/Files.h"
 #include "rtl/Streams.h"
 #include "vcl/Dialogs.h"
@@ -11,7 +12,9 @@
 #include <GL/glu.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -72,7 +75,7 @@ void Line(float x1, float y1, float z1, float x2, float y2, float z2) {
 COpenGL::COpenGL() {
   for (auto& bank : textureBank) bank = std::make_unique<GLuint[]>(kTexturesPerBank);
   ResetView();
-  tempFile = IncludeTrailingPathDelimiter(ExtractFilePath(ExecutablePath())) + "tempOGL.tmp";
+  tempFile = TemporaryDirectory() + "tempOGL.";
 }
 
 COpenGL::~COpenGL() = default;
@@ -259,16 +262,28 @@ std::unique_ptr<unsigned char[]> COpenGL::DecodeImage(std::shared_ptr<TMemoryStr
   }
 }
 
-template <typename Decoder>
-std::unique_ptr<unsigned char[]> COpenGL::DecodeThroughFile(TMemoryStream& stream, Decoder decode) {
-  DeleteFile(tempFile);
-  {
-    TFileStream file(tempFile, fmCreate);
-    file.CopyFrom(stream, 0);
+namespace {
+
+// The name of a file that is deleted at the end of the scope.
+struct RemovedAtEnd {
+  ~RemovedAtEnd() {
+    if (!path.empty()) DeleteFile(path);
   }
-  std::unique_ptr<unsigned char[]> pixels = decode(tempFile);
-  DeleteFile(tempFile);
-  return pixels;
+  const std::string path;
+};
+
+}  // namespace
+
+std::unique_ptr<unsigned char[]> COpenGL::DecodeThroughFile(TMemoryStream& stream, const FileDecoder& decode) {
+  const RemovedAtEnd file{CreateUniqueFile(tempFile)};
+  if (file.path.empty())
+    throw EFCreateError("Cannot create file \"" + tempFile + "XXXXXX\". " + std::strerror(errno));
+  {
+    // Opened again at its name, never through a link.
+    TFileStream bytes(file.path, fmCreate | fmPrivate);
+    bytes.CopyFrom(stream, 0);
+  }
+  return decode(file.path);
 }
 
 std::unique_ptr<unsigned char[]> COpenGL::DecodeJPEG(TMemoryStream& stream, int* width, int* height) {

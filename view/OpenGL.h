@@ -6,6 +6,7 @@
 #include <GL/gl.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -50,8 +51,17 @@ public:
   // RGBA pixels, rows from buffer row 0 on; null when there is no image.
   std::unique_ptr<unsigned char[]> DecodeImage(std::shared_ptr<TMemoryStream>& stream, int* width,
                                                int* height, int format);
+  // Writes the stream into a new file of its own at tempFile followed by six
+  // characters (CreateUniqueFile), decodes that file by its path and removes
+  // it again, also when writing or decoding raises. Raises EFCreateError when
+  // no file can be created.
+  using FileDecoder = std::function<std::unique_ptr<unsigned char[]>(const std::string& path)>;
+  std::unique_ptr<unsigned char[]> DecodeThroughFile(TMemoryStream& stream, const FileDecoder& decode);
 
   std::array<std::unique_ptr<GLuint[]>, kTextureBanks> textureBank;
+  // Where TGA and TEX decodings put their files: each decoding adds six
+  // characters of its own to this path. The folder for temporary files when
+  // the renderer is made, followed by "tempOGL.".
   std::string tempFile;
   float rotX, rotY, rotZ;
   float scale;
@@ -62,9 +72,6 @@ private:
   // The name in a slot of a bank; null outside the banks.
   const GLuint* TextureName(int bank, int slot) const;
   std::unique_ptr<unsigned char[]> DecodeJPEG(TMemoryStream& stream, int* width, int* height);
-  // Writes the stream to the temporary file and decodes that file.
-  template <typename Decoder>
-  std::unique_ptr<unsigned char[]> DecodeThroughFile(TMemoryStream& stream, Decoder decode);
 
   std::unique_ptr<TJPEGImage> jpegImage;
   std::unique_ptr<TBitmap> jpegBitmap;

@@ -125,6 +125,19 @@ std::string ExecutablePath() {
   return length > 0 ? std::string(buffer.data(), static_cast<size_t>(length)) : std::string();
 }
 
+std::string TemporaryDirectory() {
+  const char* named = std::getenv("TMPDIR");
+  return IncludeTrailingPathDelimiter(named != nullptr && *named != '\0' ? named : "/tmp");
+}
+
+std::string CreateUniqueFile(const std::string& pathPrefix) {
+  std::string path = pathPrefix + "XXXXXX";
+  const int handle = ::mkostemp(path.data(), O_CLOEXEC);
+  if (handle < 0) return std::string();
+  ::close(handle);
+  return path;
+}
+
 bool MatchesMask(const std::string& name, const std::string& mask) {
   const std::string text = LowerCase(name);
   const std::string pattern = LowerCase(mask);

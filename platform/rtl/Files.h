@@ -63,6 +63,15 @@ std::string IncludeTrailingPathDelimiter(const std::string& path);
 // The full path of the running executable.
 std::string ExecutablePath();
 
+// The folder for temporary files, ending in "/": TMPDIR when it is set and
+// not empty, else /tmp.
+std::string TemporaryDirectory();
+// Creates a new empty file of mode 0600 at pathPrefix followed by six
+// characters chosen so that nothing was at that name (mkstemp): never through
+// a symbolic link, never a file that was there before. Its path; empty, with
+// errno telling why, when no file can be created.
+std::string CreateUniqueFile(const std::string& pathPrefix);
+
 // File attributes, as the class library numbers them.
 enum : int {
   faReadOnly = 0x01,
