@@ -6,6 +6,7 @@
 #include "rtl/StringList.h"
 #include "rtl/Text.h"
 #include "support/ArchiveFixture.h"
+#include "support/ChildProcess.h"
 #include "support/MemoryStream.h"
 #include "support/SystemCallFault.h"
 #include "support/TempDir.h"
@@ -671,22 +672,6 @@ TEST(ARArchiveRewrite, AnImmutableOrAppendOnlyArchiveIsNotRewritten) {
       EXPECT_FALSE(FileExists(path + ".temp.tmp")) << what;
     }
   }
-}
-
-// Runs body in a child process; its exit code.
-int InChild(const std::function<int()>& body) {
-  const pid_t child = ::fork();
-  if (child == 0) {
-    int code = 3;
-    try {
-      code = body();
-    } catch (...) {
-    }
-    ::_exit(code);
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // A user who may not write the archive does not replace it, even where the

@@ -7,7 +7,7 @@
 #include "support/MemoryStream.h"
 #include "support/ImageMagick.h"
 #include "support/JpegFixture.h"
-#include "support/OtherUser.h"
+#include "support/ChildProcess.h"
 #include "support/TempDir.h"
 #include "support/TexFixture.h"
 #include "support/TgaFixture.h"

@@ -1,4 +1,4 @@
-#include "support/OtherUser.h"
+#include "support/ChildProcess.h"
 
 #include <grp.h>
 #include <sys/prctl.h>
@@ -18,20 +18,21 @@ bool BecomeNobody() {
 
 }  // namespace
 
-int InChildNotRoot(const std::function<int()>& body) {
+int InChild(const std::function<int()>& body) {
   const pid_t child = ::fork();
   if (child == 0) {
-    int code = kChildNotNobody;
-    if (::geteuid() != 0 || BecomeNobody()) {
-      try {
-        code = body();
-      } catch (...) {
-        code = kChildRaised;
-      }
+    int code = kChildRaised;
+    try {
+      code = body();
+    } catch (...) {
     }
     ::_exit(code);
   }
   int status = 0;
   if (child < 0 || ::waitpid(child, &status, 0) != child) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int InChildNotRoot(const std::function<int()>& body) {
+  return InChild([&] { return ::geteuid() == 0 && !BecomeNobody() ? kChildNotNobody : body(); });
 }
