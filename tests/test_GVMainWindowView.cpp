@@ -25,8 +25,9 @@ protected:
 
   // Whether the view shows more than its background (its edges left out).
   bool ShowsSomething() const {
-    const int width = form->pnlOpenGL->ClientWidth(), height = form->pnlOpenGL->ClientHeight();
-    const auto pixels = WindowPixels(form->pnlOpenGL->Handle(), width, height);
+    const HWND view = form->pnlOpenGL->Handle();
+    const auto [width, height] = WindowSize(view);
+    const auto pixels = WindowPixels(view, width, height);
     if (pixels.empty()) return false;
     for (int y = 4; y < height - 4; ++y)
       for (int x = 4; x < width - 4; ++x)

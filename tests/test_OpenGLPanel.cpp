@@ -11,7 +11,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <iostream>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -236,6 +239,65 @@ TEST_F(PanelOnScreen, BitmapFontListsHoldGlyphs) {
   glCallList(first + 'A' - 32);
   glGetFloatv(GL_CURRENT_RASTER_POSITION, after);
   EXPECT_GT(after[0], before[0]);
+}
+
+// The bitmap glyph of c from the panel's bitmap font at the height, drawn in
+// white on black at the window's bottom left: how far it moves the raster
+// position and how many pixels it covers, in the window's pixels.
+std::array<int, 2> BitmapGlyph(TOpenGLQXPanel& panel, int height, char c) {
+  TFont font;
+  font.Assign(*panel.Font2D_Type());
+  font.Height = height;
+  const auto glyph = panel.CreateFont2D(&font, c, 1);
+  if (glyph == nullptr) return {0, 0};
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0, 1, 0, 1, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glColor3f(1, 1, 1);
+  glRasterPos2f(0, 0);
+  glCallList(glyph->listBase);
+  GLfloat end[4];
+  glGetFloatv(GL_CURRENT_RASTER_POSITION, end);
+  constexpr int kWidth = 64, kHeight = 40;
+  std::vector<unsigned char> red(kWidth * kHeight);
+  glReadPixels(0, 0, kWidth, kHeight, GL_RED, GL_UNSIGNED_BYTE, red.data());
+  const auto covered = std::count_if(red.begin(), red.end(), [](unsigned char v) { return v > 127; });
+  return {static_cast<int>(end[0]), static_cast<int>(covered)};
+}
+
+// Run by ScaledBitmapFont at a scale: a line per font height.
+TEST_F(PanelOnScreen, BitmapGlyphsAreMeasured) {
+  if (!IsScaledRun()) GTEST_SKIP() << "run by ScaledBitmapFont";
+  Show();
+  for (const int height : {-9, -18}) {
+    const auto [advance, covered] = BitmapGlyph(panel, height, 'W');
+    std::cout << "glyph " << height << " " << advance << " " << covered << std::endl;
+  }
+}
+
+// The glyphs keep their size beside the window's other text, which Qt scales:
+// at scale 2 a font is drawn as a font of twice its height is at scale 1.
+TEST(ScaledBitmapFont, HasTheScreensPixels) {
+  const auto glyphsAt = [](const char* factor) {
+    const ScaledRun run = RunScaled("PanelOnScreen.BitmapGlyphsAreMeasured", "QT_SCALE_FACTOR", factor);
+    EXPECT_TRUE(run.passed) << run.output;
+    std::map<int, std::array<int, 2>> glyphs;
+    for (const std::string& line : run.Reported("glyph")) {
+      std::istringstream fields(line);
+      int height;
+      std::array<int, 2> glyph;
+      if (fields >> height >> glyph[0] >> glyph[1]) glyphs[height] = glyph;
+    }
+    return glyphs;
+  };
+  auto atOne = glyphsAt("1"), atTwo = glyphsAt("2");
+  EXPECT_GT(atOne[-9][1], 0);
+  EXPECT_NE(atOne[-9], atOne[-18]);
+  EXPECT_EQ(atTwo[-9], atOne[-18]);
 }
 
 TEST_F(PanelOnScreen, OutlineFontListsHoldGlyphs) {

@@ -14,6 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
+#include <iostream>
+#include <sstream>
 
 namespace {
 
@@ -87,9 +90,9 @@ GLint BoundTextureWidth() {
 // The renderer on a panel in a window, initialised as the main window does.
 class Renderer : public ::testing::Test {
 protected:
-  Renderer() : window(kSize, kSize), panel(window.Widget()) {
+  explicit Renderer(int width = kSize, int height = kSize) : window(width, height), panel(window.Widget()) {
     renderer.tempFile = dir.File("tempOGL.tmp");
-    panel.SetBounds(0, 0, kSize, kSize);
+    panel.SetBounds(0, 0, width, height);
     panel.OnInit = [this](TObject*) {
       renderer.InitGL(&panel);
       renderer.ResetView();
@@ -305,5 +308,124 @@ TEST_F(Renderer, TextureAfterAFailedOneLoadsAndStaysBound) {
   EXPECT_EQ(BoundTextureWidth(), 5);
   EXPECT_EQ(dialogs.Boxes().size(), 1u);
 }
+
+// --- Qt's scale factors ---
+
+// The scene as the screen shows it: where the middle of the pixels that are
+// not background lies from the middle of the window, and their share of the
+// window, each in fractions of the window; and how far the viewport reaches
+// past the window (over the panel's edges), in the screen's pixels.
+struct Scene {
+  double x = 0, y = 0, share = 0;
+  int overhangX = 0, overhangY = 0;
+};
+
+std::ostream& operator<<(std::ostream& out, const Scene& scene) {
+  return out << scene.x << ' ' << scene.y << ' ' << scene.share << ' ' << scene.overhangX << ' ' << scene.overhangY;
+}
+
+std::istream& operator>>(std::istream& in, Scene& scene) {
+  return in >> scene.x >> scene.y >> scene.share >> scene.overhangX >> scene.overhangY;
+}
+
+const std::array<std::array<int, 2>, 2> kSceneSizes = {{{160, 120}, {101, 77}}};
+
+// The main window's view: a lit square off the middle, on a panel with the
+// sunken edge, drawn at every paint.
+class SceneOnScreen : public Renderer {
+protected:
+  SceneOnScreen() : Renderer(kSceneSizes[0][0], kSceneSizes[0][1]) {
+    AddMaterial(model, {255, 255, 255});
+    AddSquare(model, -1.5f, -1, 2.5f, 2, 0);
+    panel.OnPaint = [this](TObject*) { Draw(); };
+    panel.SetBorder(true);
+  }
+
+  // Paints, and measures what the screen then shows in the panel's window.
+  Scene Shown() {
+    panel.Repaint();
+    const HWND handle = panel.Handle();
+    const auto [width, height] = WindowSize(handle);
+    const std::vector<uint32_t> pixels = WindowPixels(handle, width, height);
+    Scene scene;
+    int drawn = 0;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        const uint32_t pixel = pixels.at(static_cast<size_t>(y * width + x));
+        if (Near({int(pixel >> 16), int((pixel >> 8) & 0xFF), int(pixel & 0xFF)}, kDarkGreen)) continue;
+        scene.x += x + 0.5;
+        scene.y += y + 0.5;
+        ++drawn;
+      }
+    scene.x = scene.x / drawn / width - 0.5;
+    scene.y = scene.y / drawn / height - 0.5;
+    scene.share = static_cast<double>(drawn) / (width * height);
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    scene.overhangX = viewport[2] - width;
+    scene.overhangY = viewport[3] - height;
+    return scene;
+  }
+};
+
+// Run by ScaledScreen at a scale: one line per panel size.
+TEST_F(SceneOnScreen, IsShown) {
+  if (!IsScaledRun()) GTEST_SKIP() << "run by ScaledScreen";
+  for (const auto& [width, height] : kSceneSizes) {
+    panel.SetBounds(0, 0, width, height);
+    std::cout << "scene " << Shown() << std::endl;
+  }
+}
+
+// The scenes that this program shows with one of Qt's scale settings set.
+std::vector<Scene> ScenesWith(const char* variable, const char* value) {
+  const ScaledRun run = RunScaled("SceneOnScreen.IsShown", variable, value);
+  EXPECT_TRUE(run.passed) << variable << "=" << value << ":\n" << run.output;
+  std::vector<Scene> scenes;
+  for (const std::string& line : run.Reported("scene")) {
+    std::istringstream fields(line);
+    Scene scene;
+    if (fields >> scene) scenes.push_back(scene);
+  }
+  return scenes;
+}
+
+struct ScaleCase {
+  const char* name;
+  const char* variable;
+  const char* value;
+  double scale;
+};
+
+void PrintTo(const ScaleCase& c, std::ostream* out) { *out << c.variable << "=" << c.value; }
+
+class ScaledScreen : public ::testing::TestWithParam<ScaleCase> {};
+
+TEST_P(ScaledScreen, SceneFillsTheViewAsAtScaleOne) {
+  const ScaleCase& c = GetParam();
+  static const std::vector<Scene> atOne = ScenesWith("QT_SCALE_FACTOR", "1");
+  const std::vector<Scene> scaled = ScenesWith(c.variable, c.value);
+  ASSERT_EQ(atOne.size(), kSceneSizes.size());
+  ASSERT_EQ(scaled.size(), kSceneSizes.size()) << c.variable << "=" << c.value;
+  // Drawn at other sizes, the square's edges land up to a pixel apart; the
+  // viewport reaches past the window by the edges, which scale as all else.
+  for (size_t i = 0; i < kSceneSizes.size(); ++i) {
+    const std::string size = std::to_string(kSceneSizes[i][0]) + " x " + std::to_string(kSceneSizes[i][1]);
+    EXPECT_NEAR(scaled[i].x, atOne[i].x, 0.01) << size;
+    EXPECT_NEAR(scaled[i].y, atOne[i].y, 0.01) << size;
+    EXPECT_NEAR(scaled[i].share / atOne[i].share, 1.0, 0.03) << size;
+    EXPECT_EQ(scaled[i].overhangX, std::lround(atOne[i].overhangX * c.scale)) << size;
+    EXPECT_EQ(scaled[i].overhangY, std::lround(atOne[i].overhangY * c.scale)) << size;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, ScaledScreen,
+    ::testing::Values(ScaleCase{"Factor2", "QT_SCALE_FACTOR", "2", 2},
+                      ScaleCase{"Factor1_5", "QT_SCALE_FACTOR", "1.5", 1.5},
+                      ScaleCase{"Factor1_25", "QT_SCALE_FACTOR", "1.25", 1.25},
+                      ScaleCase{"Factor1_75", "QT_SCALE_FACTOR", "1.75", 1.75},
+                      ScaleCase{"ScreenFactor1_5", "QT_SCREEN_SCALE_FACTORS", "1.5", 1.5}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

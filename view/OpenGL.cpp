@@ -114,10 +114,11 @@ void COpenGL::SetLight(bool dim) {
   glLightfv(GL_LIGHT0, GL_SPECULAR, white);
 }
 
-// A panel of height 0 is drawn as one of height 1.
+// The panel's size in the pixels of its window's screen, which GL draws in;
+// a panel of height 0 is drawn as one of height 1.
 void COpenGL::Resize(TOpenGLQXPanel* panel) {
-  const int width = panel->Width();
-  const int height = panel->Height();
+  const int width = panel->DevicePixels(panel->Width());
+  const int height = panel->DevicePixels(panel->Height());
   glViewport(0, 0, width, height);
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();

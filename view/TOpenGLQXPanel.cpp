@@ -354,14 +354,16 @@ void TOpenGLQXPanel::BuildFont2D() {
 
 namespace {
 
-// Selects a copy of the font into the device context for as long as it lives.
+// Selects a copy of the font into the panel's device context for as long as
+// it lives, its height in pixels of the panel's screen as GL draws in those.
 class SelectedFont {
 public:
-  SelectedFont(HDC dc, TFont& font) {
+  SelectedFont(const TOpenGLQXPanel& panel, TFont& font) {
     LOGFONTA logFont;
     GetObjectA(font.Handle(), sizeof logFont, &logFont);
+    logFont.lfHeight = panel.DevicePixels(logFont.lfHeight);
     font_ = CreateFontIndirectA(&logFont);
-    SelectObject(dc, font_);
+    SelectObject(panel.hDC, font_);
   }
   ~SelectedFont() { DeleteObject(font_); }
   SelectedFont(const SelectedFont&) = delete;
@@ -380,7 +382,7 @@ std::unique_ptr<OpenGLQXFont3D> TOpenGLQXPanel::CreateFont3D(TFont* font, int fi
   const GLuint listBase = glGenLists(count);
   if (listBase == 0) return nullptr;
   auto record = std::make_unique<OpenGLQXFont3D>(first, count, listBase, extrusion);
-  SelectedFont selected(hDC, *font);
+  SelectedFont selected(*this, *font);
   wglUseFontOutlinesA(hDC, static_cast<DWORD>(first), static_cast<DWORD>(count), listBase,
                       deviation, extrusion, format, record->metrics.get());
   return record;
@@ -391,7 +393,7 @@ std::unique_ptr<OpenGLQXFont2D> TOpenGLQXPanel::CreateFont2D(TFont* font, int fi
   const GLuint listBase = glGenLists(count);
   if (listBase == 0) return nullptr;
   auto record = std::make_unique<OpenGLQXFont2D>(first, count, listBase);
-  SelectedFont selected(hDC, *font);
+  SelectedFont selected(*this, *font);
   wglUseFontBitmapsA(hDC, static_cast<DWORD>(first), static_cast<DWORD>(count), listBase);
   return record;
 }

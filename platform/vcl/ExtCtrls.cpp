@@ -202,6 +202,10 @@ int TCustomPanel::Height() const { return frame_ != nullptr ? frame_->height() :
 int TCustomPanel::ClientWidth() const { return window_ != nullptr ? window_->width() : 0; }
 int TCustomPanel::ClientHeight() const { return window_ != nullptr ? window_->height() : 0; }
 
+int TCustomPanel::DevicePixels(int logical) const {
+  return window_ != nullptr ? qRound(logical * window_->devicePixelRatioF()) : logical;
+}
+
 void TCustomPanel::SetWidth(int width) {
   if (frame_ != nullptr) frame_->resize(width, frame_->height());
 }

@@ -31,6 +31,10 @@ public:
   // The size of the window inside the edge.
   int ClientWidth() const;
   int ClientHeight() const;
+  // The sizes above are in logical pixels, which Qt's scale factors may give
+  // more pixels of the screen each; GL draws in the screen's pixels. A logical
+  // length in those, rounded as Qt rounds the size of the window.
+  int DevicePixels(int logical) const;
   void SetWidth(int width);
   void SetHeight(int height);
   void SetBounds(int left, int top, int width, int height);
