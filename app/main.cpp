@@ -1,6 +1,7 @@
 // The program entry: the application object, the main form and the progress
-// form, then the message loop until the main window closes. Qt's xcb platform
-// aborts without an X server, so the entry first makes sure that one answers.
+// form, then the message loop until the main window closes. The 3D view is an
+// X window, so the entry puts Qt on its xcb platform, which aborts without an
+// X server: it first makes sure that one answers.
 
 #include "app/GVMainWindow.h"
 #include "app/NoDisplayMessage.h"
@@ -8,25 +9,60 @@
 #include "vcl/Application.h"
 #include "win32/XServer.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
-// The 3D view is an X window: Qt runs on its xcb platform unless
-// QT_QPA_PLATFORM names another one (an offscreen run, for example).
-void ChooseXcbUnlessNamed() {
-  const char* named = std::getenv("QT_QPA_PLATFORM");
-  if (named == nullptr || *named == '\0') setenv("QT_QPA_PLATFORM", "xcb", 1);
+// One entry of Qt's platform list: a name and the options after it.
+struct Platform {
+  std::string name;
+  std::string options;  // from the ":" on, as written; empty for none
+
+  std::string Entry() const { return name + options; }
+};
+
+std::string Trimmed(const std::string& text) {
+  const auto first = text.find_first_not_of(" \t");
+  return first == std::string::npos ? "" : text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
-// Whether the first platform that QT_QPA_PLATFORM names, without its options, is xcb.
-bool RunsOnX() {
-  const char* named = std::getenv("QT_QPA_PLATFORM");
-  const std::string platforms = named != nullptr ? named : "";
-  return platforms.substr(0, platforms.find_first_of(";:")) == "xcb";
+// An entry "name:options" of the list. The name counts in lower case, as Qt
+// takes it, and without the blanks around it, which Qt would keep.
+Platform ReadEntry(const std::string& entry) {
+  const std::size_t colon = std::min(entry.find(':'), entry.size());
+  std::string name = Trimmed(entry.substr(0, colon));
+  std::ranges::transform(name, name.begin(), [](unsigned char c) { return std::tolower(c); });
+  return {name, entry.substr(colon)};
+}
+
+// The platforms that QT_QPA_PLATFORM names: entries separated by ";", the
+// empty ones left out.
+std::vector<Platform> NamedPlatforms() {
+  const char* variable = std::getenv("QT_QPA_PLATFORM");
+  std::istringstream list(variable != nullptr ? variable : "");
+  std::vector<Platform> platforms;
+  for (std::string entry; std::getline(list, entry, ';');) {
+    const Platform platform = ReadEntry(entry);
+    if (!platform.name.empty()) platforms.push_back(platform);
+  }
+  return platforms;
+}
+
+// The platform the editor runs on: a headless one named first (a run
+// without a display, as tests make) as named; any other run on xcb, with the
+// options that the list gives xcb.
+Platform ChosenPlatform(const std::vector<Platform>& named) {
+  const auto headless = [](const Platform& p) { return p.name == "offscreen" || p.name == "minimal"; };
+  if (!named.empty() && headless(named.front())) return named.front();
+  const auto xcb = std::find_if(named.begin(), named.end(), [](const Platform& p) { return p.name == "xcb"; });
+  return xcb != named.end() ? *xcb : Platform{"xcb", ""};
 }
 
 // What keeps the X display from being reached.
@@ -45,8 +81,9 @@ std::string NoDisplayLine() {
 }  // namespace
 
 int main() {
-  ChooseXcbUnlessNamed();
-  if (RunsOnX() && win32::XDisplay() == nullptr) {
+  const Platform platform = ChosenPlatform(NamedPlatforms());
+  setenv("QT_QPA_PLATFORM", platform.Entry().c_str(), 1);
+  if (platform.name == "xcb" && win32::XDisplay() == nullptr) {
     std::cerr << NoDisplayLine() << std::endl;
     return 1;
   }

@@ -1,5 +1,5 @@
-// run.sh and the program without an X display, and the first run's sample
-// set-up that run.sh makes.
+// run.sh and the program without an X display, the Qt platform that the
+// program runs on, and the first run's sample set-up that run.sh makes.
 
 #include "sample/SampleArchive.h"
 #include "support/ArchiveFixture.h"
@@ -8,10 +8,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <set>
+#include <sstream>
+#include <stdexcept>
+#include <sys/prctl.h>
 #include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -108,10 +115,113 @@ TEST(DisplayCheck, TheCheckAndTheProgramSayWhyTheDisplayCannotBeReached) {
   }
 }
 
-TEST(DisplayCheck, TheProgramOnAnotherPlatformNeedsNoDisplay) {
-  const Result result = RunInSource("env -u DISPLAY QT_QPA_PLATFORM=offscreen timeout 1 '" GARVEL_PROGRAM "'");
-  EXPECT_EQ(result.status, 124);  // still running when stopped
-  EXPECT_EQ(result.err.find("needs an X display"), std::string::npos) << result.err;
+// Runs the program behind the command that gives it its display (or none),
+// with QT_QPA_PLATFORM set to the list, and stops it after a second. Qt logs
+// the platform plugins it tries.
+Result RunProgram(const std::string& display, const std::string& platforms) {
+  return RunInSource(display + " env QT_LOGGING_RULES=qt.qpa.plugin.debug=true QT_QPA_PLATFORM='" + platforms +
+                     "' timeout 1 '" GARVEL_PROGRAM "'");
+}
+
+// The platform plugins that Qt tried to load, as its log names them:
+// '"xcb" with arguments QList()'.
+std::vector<std::string> TriedPlatforms(const std::string& err) {
+  const std::string mark = "Attempting to load Qt platform plugin ";
+  std::vector<std::string> tried;
+  std::istringstream lines(err);
+  for (std::string line; std::getline(lines, line);)
+    if (const auto at = line.find(mark); at != std::string::npos) tried.push_back(line.substr(at + mark.size()));
+  return tried;
+}
+
+// A headless platform named first is the one the program runs on, as named.
+TEST(DisplayCheck, TheProgramOnAHeadlessPlatformNeedsNoDisplay) {
+  struct Case {
+    const char* platforms;
+    const char* tried;
+  };
+  const Case cases[] = {
+      {"offscreen", R"("offscreen" with arguments QList())"},
+      {"; Minimal:enable_fonts;xcb", R"("minimal" with arguments QList("enable_fonts"))"},
+  };
+  for (const Case& c : cases) {
+    const Result result = RunProgram("env -u DISPLAY", c.platforms);
+    EXPECT_EQ(result.status, 124) << c.platforms << ": " << result.err;  // still running when stopped
+    EXPECT_EQ(TriedPlatforms(result.err), std::vector<std::string>{c.tried}) << c.platforms;
+    EXPECT_EQ(result.err.find("needs an X display"), std::string::npos) << c.platforms << ": " << result.err;
+  }
+}
+
+// An X server of the test's own (Xvfb). It picks a free display and names it
+// once it takes connections, and it ends with the test, also when the test
+// dies.
+class VirtualScreen {
+public:
+  VirtualScreen() {
+    int named[2];
+    if (::pipe2(named, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    pid_ = ::fork();
+    if (pid_ < 0) throw std::runtime_error("fork failed");
+    if (pid_ == 0) {
+      ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+      ::dup2(named[1], 3);
+      ::dup2(::open("/dev/null", O_WRONLY), STDERR_FILENO);
+      ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "1280x1024x24", nullptr);
+      ::_exit(127);
+    }
+    ::close(named[1]);
+    std::string number;
+    for (char c; ::read(named[0], &c, 1) == 1 && c != '\n';) number += c;
+    ::close(named[0]);
+    if (number.empty()) {
+      ::waitpid(pid_, nullptr, 0);
+      throw std::runtime_error("Xvfb did not start");
+    }
+    display_ = ":" + number;
+  }
+  ~VirtualScreen() {
+    ::kill(pid_, SIGTERM);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  VirtualScreen(const VirtualScreen&) = delete;
+  VirtualScreen& operator=(const VirtualScreen&) = delete;
+
+  const std::string& Display() const { return display_; }
+
+private:
+  pid_t pid_;
+  std::string display_;
+};
+
+// Whatever else the list names (Wayland, say), the program runs on xcb, which
+// gives the 3D view its X window, and so needs the X display.
+TEST(DisplayCheck, TheProgramRunsOnXcbWhateverElseThePlatformListNames) {
+  struct Case {
+    const char* platforms;
+    const char* xcbArguments;  // as Qt's log lists them
+  };
+  const Case cases[] = {
+      {"wayland", ""},
+      {"wayland;xcb", ""},
+      {"wayland-egl", ""},
+      {"eglfs", ""},
+      {"no-such-platform", ""},
+      {"wayland;xcb:foo=1,bar:baz", R"("foo=1,bar", "baz")"},
+      {" XCB :foo;offscreen", R"("foo")"},
+      {"; ;", ""},
+  };
+  const VirtualScreen screen;
+  const std::string unused = UnusedDisplay();
+  for (const Case& c : cases) {
+    const Result onX = RunProgram("env -u XAUTHORITY DISPLAY=" + screen.Display(), c.platforms);
+    EXPECT_EQ(onX.status, 124) << c.platforms << ": " << onX.err;  // still running when stopped
+    EXPECT_EQ(TriedPlatforms(onX.err), std::vector<std::string>{R"("xcb" with arguments QList()" +
+                                                                std::string(c.xcbArguments) + ")"})
+        << c.platforms;
+    ExpectNoDisplayLine(RunProgram("env -u DISPLAY", c.platforms), "DISPLAY is not set", c.platforms);
+    ExpectNoDisplayLine(RunProgram("env DISPLAY=" + unused, c.platforms), "no X server answers at DISPLAY=" + unused,
+                        c.platforms);
+  }
 }
 
 // The first run's set-up in a program folder and a sample folder of a test's own.
