@@ -6,11 +6,11 @@
 #include "app/GVMainWindow.h"
 #include "app/NoDisplayMessage.h"
 #include "progress/ProcessForm.h"
+#include "rtl/Text.h"
 #include "vcl/Application.h"
 #include "win32/XServer.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -28,18 +28,11 @@ struct Platform {
   std::string Entry() const { return name + options; }
 };
 
-std::string Trimmed(const std::string& text) {
-  const auto first = text.find_first_not_of(" \t");
-  return first == std::string::npos ? "" : text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
 // An entry "name:options" of the list. The name counts in lower case, as Qt
 // takes it, and without the blanks around it, which Qt would keep.
 Platform ReadEntry(const std::string& entry) {
   const std::size_t colon = std::min(entry.find(':'), entry.size());
-  std::string name = Trimmed(entry.substr(0, colon));
-  std::ranges::transform(name, name.begin(), [](unsigned char c) { return std::tolower(c); });
-  return {name, entry.substr(colon)};
+  return {LowerCase(Trim(entry.substr(0, colon))), entry.substr(colon)};
 }
 
 // The platforms that QT_QPA_PLATFORM names: entries separated by ";", the
